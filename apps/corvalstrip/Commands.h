@@ -1,0 +1,17 @@
+#pragma once
+// The subcommands of the corvalstrip program. Each Add... function registers one
+// subcommand on the program and arranges for it to run when chosen.
+
+#include <CLI/CLI.hpp>
+
+namespace corvalstrip::app {
+
+// Every subcommand reports its result through this code once it has run.
+struct Outcome
+{
+  int exitCode = 0;
+};
+
+void AddParamsCommand(CLI::App& app, Outcome& outcome);
+
+} // namespace corvalstrip::app

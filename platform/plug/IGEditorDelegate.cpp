@@ -1,0 +1,72 @@
+#include "IGEditorDelegate.h"
+
+#include <cstdint>
+
+namespace iplug {
+
+IGEditorDelegate::IGEditorDelegate(int nParams)
+  : IEditorDelegate(nParams)
+{
+}
+
+IGEditorDelegate::~IGEditorDelegate() = default;
+
+bool IGEditorDelegate::SerializeEditorState(IByteChunk& chunk) const
+{
+  const int32_t width = GetEditorWidth();
+  const int32_t height = GetEditorHeight();
+  const float scale = GetEditorScale();
+  chunk.Put(&width);
+  chunk.Put(&height);
+  chunk.Put(&scale);
+  return true;
+}
+
+int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startPos)
+{
+  int32_t width = 0;
+  int32_t height = 0;
+  float scale = 0.0f;
+  int pos = chunk.Get(&width, startPos);
+  if (pos < 0)
+    width = 0;
+  else if ((pos = chunk.Get(&height, pos)) < 0)
+    height = 0;
+  else if ((pos = chunk.Get(&scale, pos)) < 0)
+    scale = 0.0f;
+
+  if (EditorIsOpen())
+  {
+    if (width != 0 && height != 0 && scale != 0.0f)
+    {
+      mPendingWidth.store(width, std::memory_order_relaxed);
+      mPendingHeight.store(height, std::memory_order_relaxed);
+      mPendingScale.store(scale, std::memory_order_relaxed);
+      mResizePending.store(true, std::memory_order_release);
+    }
+  }
+  else
+  {
+    RecordEditorSize(width, height, scale);
+  }
+  return pos;
+}
+
+void IGEditorDelegate::RecordEditorSize(int width, int height, float scale)
+{
+  mEditorWidth.store(width, std::memory_order_relaxed);
+  mEditorHeight.store(height, std::memory_order_relaxed);
+  mEditorScale.store(scale, std::memory_order_relaxed);
+}
+
+bool IGEditorDelegate::TakePendingEditorResize(int& width, int& height, float& scale)
+{
+  if (!mResizePending.exchange(false, std::memory_order_acquire))
+    return false;
+  width = mPendingWidth.load(std::memory_order_relaxed);
+  height = mPendingHeight.load(std::memory_order_relaxed);
+  scale = mPendingScale.load(std::memory_order_relaxed);
+  return true;
+}
+
+} // namespace iplug

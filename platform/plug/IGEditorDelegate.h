@@ -1,0 +1,60 @@
+#pragma once
+// The editor delegate of a plug-in with a bitmap editor: the editor factory and layout
+// function that the plug-in installs, and the editor's size and scale ("editor words"),
+// which the plug-in's state carries so that a session reopens the editor as it was left.
+
+#include "IByteChunk.h"
+#include "IEditorDelegate.h"
+
+#include <atomic>
+#include <functional>
+
+namespace iplug {
+namespace igraphics {
+class IGraphics;
+}
+
+class IGEditorDelegate : public IEditorDelegate
+{
+public:
+  using MakeGraphicsFunc = std::function<igraphics::IGraphics*()>;
+  using LayoutFunc = std::function<void(igraphics::IGraphics*)>;
+
+  explicit IGEditorDelegate(int nParams);
+  ~IGEditorDelegate() override;
+
+  // Appends width, height (int32) and scale (float32).
+  bool SerializeEditorState(IByteChunk& chunk) const;
+  // Reads the three words at startPos; returns the position after them (12 bytes on), or -1
+  // if the chunk ends early (the words not read become 0). An open editor is resized to
+  // them if all three are non-zero; with no editor open they are remembered for the next.
+  int UnserializeEditorState(const IByteChunk& chunk, int startPos);
+
+  // The editor words: the open editor's size and scale, else the remembered ones.
+  int GetEditorWidth() const { return mEditorWidth.load(std::memory_order_relaxed); }
+  int GetEditorHeight() const { return mEditorHeight.load(std::memory_order_relaxed); }
+  float GetEditorScale() const { return mEditorScale.load(std::memory_order_relaxed); }
+
+  // Called by the graphics layer: the editor opened or closed, or its size changed.
+  void SetEditorOpen(bool open) { mEditorOpen.store(open, std::memory_order_release); }
+  bool EditorIsOpen() const { return mEditorOpen.load(std::memory_order_acquire); }
+  void RecordEditorSize(int width, int height, float scale);
+  // A resize an open editor is asked for by a restore; the graphics layer takes it on its
+  // own thread. Returns false when there is none.
+  bool TakePendingEditorResize(int& width, int& height, float& scale);
+
+  MakeGraphicsFunc mMakeGraphicsFunc;
+  LayoutFunc mLayoutFunc;
+
+private:
+  std::atomic<int> mEditorWidth{0};
+  std::atomic<int> mEditorHeight{0};
+  std::atomic<float> mEditorScale{0.0f};
+  std::atomic<bool> mEditorOpen{false};
+  std::atomic<bool> mResizePending{false};
+  std::atomic<int> mPendingWidth{0};
+  std::atomic<int> mPendingHeight{0};
+  std::atomic<float> mPendingScale{0.0f};
+};
+
+} // namespace iplug

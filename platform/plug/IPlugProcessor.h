@@ -1,0 +1,71 @@
+#pragma once
+// The audio side of the plug-in base: the sample rate, the latency report, and the processor
+// entry that a host calls with its 32-bit float buffers.
+
+#include "IPlugConstants.h"
+#include "IPlugStructs.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace iplug {
+
+class IPlugProcessor
+{
+public:
+  explicit IPlugProcessor(const Config& config);
+  virtual ~IPlugProcessor();
+  IPlugProcessor(const IPlugProcessor&) = delete;
+  IPlugProcessor& operator=(const IPlugProcessor&) = delete;
+
+  // Two input and two output channels of nFrames doubles, whatever the host's configuration.
+  virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
+  // Clears the running state; at initialisation and before a block longer than any before.
+  virtual void OnReset() {}
+
+  double GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
+  // The host hands its rate over as a 32-bit float; the plug-in reads it as a double.
+  void SetSampleRate(float hostRate) { mSampleRate.store(static_cast<double>(hostRate), std::memory_order_relaxed); }
+
+  int GetLatency() const { return mLatency.load(std::memory_order_relaxed); }
+  // Records the latency for the plug-in to read back and tells the host (wrappers override
+  // InformHostOfLatency).
+  void SetLatency(int samples);
+  virtual void InformHostOfLatency(int samples) { (void)samples; }
+
+  // The host's own master bypass: input is copied to output and the block processor not called.
+  void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
+  bool GetBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
+
+  // Channels the host connects: 1 (mono, the "1-1" configuration) or 2 ("2-2").
+  void SetChannelCount(int nChans);
+  int NChannels() const { return mNChans; }
+
+  // Host thread, before audio runs: the sample rate, the longest block the host will send
+  // (buffers for at least kDefaultMaxBlockSize frames are always held), then OnReset.
+  void InitialiseProcessing(float hostRate, int maxBlockSize = kDefaultMaxBlockSize);
+
+  // The processor entry. Converts the host's buffers to doubles (a mono host gets a silent
+  // second input and a discarded second output), replaces non-finite input samples by 0,
+  // calls OnReset before a block longer than 512 and than every earlier one, and runs the
+  // block processor. A block longer than the buffers held is run in pieces of that length.
+  void ProcessBuffers(const float* const* inputs, float* const* outputs, int nFrames);
+
+  // Input samples the entry has replaced because they were not finite, since construction.
+  uint64_t GetNonFiniteInputCount() const { return mNonFinite.load(std::memory_order_relaxed); }
+
+private:
+  void ProcessPiece(const float* const* inputs, float* const* outputs, int offset, int nFrames);
+
+  std::atomic<double> mSampleRate{44100.0};
+  std::atomic<int> mLatency{0};
+  std::atomic<bool> mBypassed{false};
+  std::atomic<uint64_t> mNonFinite{0};
+  int mNChans = 2;
+  int mLongestBlock = kDefaultBlockSize;
+  int mCapacity = 0;
+  std::vector<sample> mScratch; // two inputs then two outputs, mCapacity frames each
+};
+
+} // namespace iplug

@@ -1,0 +1,71 @@
+#pragma once
+// The parameter set of the strip, once: the plug-in's parameter objects, the command line,
+// the LV2 description and the README's list are all made from this table.
+
+#include <array>
+#include <string>
+
+namespace corvalstrip {
+
+enum EParams
+{
+  kPreampGain = 0,
+  kOutputTrim,
+  kHighPass,
+  kLowFreq,
+  kLowGain,
+  kMidFreq,
+  kMidGain,
+  kHighGain,
+  kBypass,
+  kMicPre,
+  kOversampling,
+  kNumParams
+};
+
+struct ParamSpec
+{
+  const char* name;
+  bool isInt; // integer kind (stepped by 1), else continuous
+  double min;
+  double max;
+  double defaultValue;
+  double step;
+  const char* label;
+  int nTexts;
+  std::array<const char*, 7> texts; // display texts of positions 0 .. nTexts - 1
+};
+
+inline constexpr std::array<ParamSpec, kNumParams> kParamTable{{
+  {"Preamp Gain", false, -24, 24, 0, 0.1, "dB", 0, {}},
+  {"Output Trim", false, -24, 24, 0, 0.1, "dB", 0, {}},
+  {"HighPass", true, 0, 4, 0, 1, "", 5, {"OFF", "50Hz", "80Hz", "160Hz", "300Hz"}},
+  {"Low Freq", true, 0, 4, 0, 1, "", 5, {"OFF", "35Hz", "60Hz", "110Hz", "220Hz"}},
+  {"Low Gain", false, -15, 15, 0, 0.1, "dB", 0, {}},
+  {"Mid Freq", true, 0, 6, 0, 1, "", 7, {"OFF", ".36kHz", ".7kHz", "1.6kHz", "3.2kHz", "4.8kHz", "7.2kHz"}},
+  {"Mid Gain", false, -15, 15, 0, 0.1, "dB", 0, {}},
+  {"High Gain", false, -15, 15, 0, 0.1, "dB", 0, {}},
+  {"Bypass", true, 0, 1, 1, 1, "", 0, {}},
+  {"Mic Pre", true, 0, 1, 0, 1, "", 0, {}},
+  {"Oversampling", true, 0, 1, 0, 1, "", 2, {"Oversampling Off", "Oversampling On"}},
+}};
+
+// A parameter's name as an identifier: lower case, words joined by sep
+// ("Preamp Gain" -> "preamp_gain" or "preamp-gain", "HighPass" -> "highpass").
+inline std::string ParamSymbol(const ParamSpec& spec, char sep = '_')
+{
+  std::string out;
+  for (const char* p = spec.name; *p; ++p)
+  {
+    const char c = *p;
+    if (c >= 'A' && c <= 'Z')
+      out += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      out += c;
+    else if (!out.empty() && out.back() != sep)
+      out += sep;
+  }
+  return out;
+}
+
+} // namespace corvalstrip
