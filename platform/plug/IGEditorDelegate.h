@@ -5,6 +5,7 @@
 
 #include "IByteChunk.h"
 #include "IEditorDelegate.h"
+#include "IHostViewContainer.h"
 
 #include <atomic>
 #include <functional>
@@ -43,8 +44,22 @@ public:
   // own thread. Returns false when there is none.
   bool TakePendingEditorResize(int& width, int& height, float& scale);
 
+  // The editor window. These are provided by the graphics layer (platform/graphics), so only
+  // programs that link it may call them. OpenWindow makes the graphics context with the
+  // factory, resizes it to the recorded words if all are non-zero, opens it inside the parent
+  // (nullptr: headless) and runs the layout; CloseWindow records the words and destroys it.
+  void* OpenWindow(void* parent, IHostViewContainer* hostView = nullptr);
+  void CloseWindow();
+  igraphics::IGraphics* GetUI() { return mGraphics; }
+  // The host asks for a highlight on the controls bound to a parameter (colour 0 red,
+  // 1 blue, 2 green, 3 yellow).
+  void SetControlHighlight(int paramIdx, bool highlighted, int colour);
+
   MakeGraphicsFunc mMakeGraphicsFunc;
   LayoutFunc mLayoutFunc;
+
+protected:
+  igraphics::IGraphics* mGraphics = nullptr;
 
 private:
   std::atomic<int> mEditorWidth{0};
