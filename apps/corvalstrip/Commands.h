@@ -13,5 +13,7 @@ struct Outcome
 };
 
 void AddParamsCommand(CLI::App& app, Outcome& outcome);
+void AddRenderCommand(CLI::App& app, Outcome& outcome);
+void AddDemoCommand(CLI::App& app, Outcome& outcome);
 
 } // namespace corvalstrip::app

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
 
   Outcome outcome;
   AddParamsCommand(app, outcome);
+  AddRenderCommand(app, outcome);
+  AddDemoCommand(app, outcome);
 
   try
   {
