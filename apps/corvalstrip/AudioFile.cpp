@@ -324,7 +324,7 @@ bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::st
   mFile = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
   if (!mFile)
   {
-    error = std::string("cannot start a ") + DescribeFormat(format) + " file: " + sf_strerror(nullptr);
+    error = sf_strerror(nullptr);
     return false;
   }
   // Float samples beyond full scale become the largest integer, never a wrapped one.
