@@ -776,3 +776,60 @@ TEST(RenderAll, OneBadFileDoesNotStopTheOthers)
 }
 
 } // namespace
+
+namespace {
+
+// --- The strip itself ---
+
+struct StripImpulseCase
+{
+  const char* what;
+  std::vector<Setting> settings;
+  bool compensate;
+};
+
+void PrintTo(const StripImpulseCase& c, std::ostream* os)
+{
+  *os << c.what << (c.compensate ? ", compensated" : ", uncompensated");
+}
+
+class StripImpulse : public testing::TestWithParam<StripImpulseCase>
+{
+};
+
+TEST_P(StripImpulse, MainPeakIsAtZeroCompensatedAndAtTheReportedLatencyOtherwise)
+{
+  const StripImpulseCase& c = GetParam();
+  TempDir dir;
+  // A small impulse keeps the preamp in its nearly linear range.
+  std::vector<float> in(4000, 0.0f);
+  in[1000] = 0.01f;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, in);
+
+  std::unique_ptr<Corvalstrip> strip(MakePlug({}));
+  StripSetup setup;
+  setup.settings = c.settings;
+  ApplySetup(*strip, setup);
+  RenderOptions options;
+  options.compensate = c.compensate;
+  const RenderResult r = RenderFile(*strip, dir.Path("in.wav"), dir.Path("out.wav"), options);
+  ASSERT_TRUE(r.ok) << r.error;
+
+  const std::vector<float> out = ReadSound(dir.Path("out.wav")).samples;
+  ASSERT_EQ(out.size(), in.size());
+  size_t peak = 0;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (std::fabs(out[i]) > std::fabs(out[peak]))
+      peak = i;
+  EXPECT_EQ(static_cast<int>(peak) - 1000, c.compensate ? 0 : r.latency);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Settings, StripImpulse,
+  testing::Values(StripImpulseCase{"default", {}, true}, StripImpulseCase{"default", {}, false},
+                  StripImpulseCase{"oversampling", {{kOversampling, 1.0}}, true},
+                  StripImpulseCase{"oversampling", {{kOversampling, 1.0}}, false},
+                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, true},
+                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, false}));
+
+} // namespace
