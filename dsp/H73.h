@@ -1,0 +1,42 @@
+#pragma once
+// High shelf section: an analogue shelving network with one fixed frequency, whose gain
+// control enters as a position g in 0-1 (0 full cut, 1 full boost, 0.5 flat) through its s^2
+// terms, by the bilinear transform without pre-warping. Runs at twice the host rate and is
+// re-designed every host sample; the output is inverted.
+
+namespace corvalstrip {
+
+class H73
+{
+public:
+  // Designs for the design rate R and control position g. The history is never touched.
+  void Calc(double R, double g);
+
+  // One sample, direct form I; a0 is not normalised to 1.
+  double Process(double x)
+  {
+    x0 = x;
+    const double y = (((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2) / a0;
+    y0 = y;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+
+  double x0 = 0.0; // the latest input
+  double y0 = 0.0; // the latest output
+  double x1 = 0.0;
+  double x2 = 0.0;
+  double y1 = 0.0;
+  double y2 = 0.0;
+  double a0 = 0.0;
+  double a1 = 0.0;
+  double a2 = 0.0;
+  double b0 = 0.0;
+  double b1 = 0.0;
+  double b2 = 0.0;
+};
+
+} // namespace corvalstrip
