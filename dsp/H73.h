@@ -1,8 +1,7 @@
 #pragma once
-// High shelf section: an analogue shelving network with one fixed frequency, whose gain
-// control enters as a position g in 0-1 (0 full cut, 1 full boost, 0.5 flat) through its s^2
-// terms, by the bilinear transform without pre-warping. Runs at twice the host rate and is
-// re-designed every host sample; the output is inverted.
+// High shelf section: an analogue shelving network with one fixed frequency, gain control as a
+// position g in 0-1 (0.5 flat) in its s^2 terms, by the bilinear transform without
+// pre-warping, inverting. Runs at twice the host rate and is re-designed every host sample.
 
 namespace corvalstrip {
 

@@ -1,8 +1,7 @@
 #pragma once
-// Low shelf section: an analogue shelving network with four frequency sets, whose gain control
-// enters as a position b in 0-1 (0.5 flat), by the bilinear transform without pre-warping. It
-// is designed at three times the rate it runs at, which puts its corners at a third of the
-// network's. Runs at the host rate; the output is inverted.
+// Low shelf section: an analogue shelving network (four frequency sets, gain control as a
+// position b in 0-1, 0.5 flat) by the bilinear transform without pre-warping, inverting. Runs at
+// the host rate but is designed at three times it, which puts its corners at a third.
 
 namespace corvalstrip {
 

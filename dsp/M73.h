@@ -1,8 +1,7 @@
 #pragma once
-// Mid section: an analogue peaking network with six centre-frequency sets, whose gain control
-// enters as a position b in 0-1 (0.05 full boost, 0.95 full cut, 0.5 flat), by the bilinear
-// transform without pre-warping; "off" is the low shelf's flat network. Runs at twice the host
-// rate; the output is inverted.
+// Mid section: an analogue peaking network (six centre-frequency sets, gain control as a
+// position b in 0-1: 0.05 full boost, 0.95 full cut, 0.5 flat) by the bilinear transform
+// without pre-warping, inverting. Runs at twice the host rate.
 
 namespace corvalstrip {
 

@@ -1,8 +1,7 @@
 #pragma once
-// Decimator of the mid and high sections: a 65-tap linear-phase half-band low-pass FIR
-// (Kaiser window, 96 dB design) on the stream at twice the host rate, keeping one output per
-// pair and doubling it to restore the level of a zero-stuffed stream. Output at the host rate,
-// group delay 16 host-rate samples.
+// Decimator of the mid and high sections: a 65-tap linear-phase half-band low-pass FIR (Kaiser
+// window, 96 dB design) on the stream at twice the host rate, keeping one output per pair,
+// doubled to restore a zero-stuffed stream's level. Output at the host rate, 16 samples late.
 
 #include <array>
 

@@ -121,6 +121,33 @@ INSTANTIATE_TEST_SUITE_P(
     ShelfCase{"plus 15", 1.0, 7.68, 0.005, 12.1, 0.05, 15.0, 0.05, 16.2, 0.05, 5310.0, 5.0, -0.93, 0.005, 657.0, 0.5}),
   CaseName<testing::TestParamInfo<ShelfCase>>);
 
+// dk = (1 + 2e-5) nk and dc = (1 + 2e-5) nc; only the s^2 terms follow the control, and at
+// the centre SD = (1 + 2e-5) SN. Recovered from the coefficients by undoing the bilinear
+// transform.
+TEST(H73, NetworkTermsKeepTheirProportions)
+{
+  const double R = 20000.0;
+  H73 centre;
+  centre.Calc(R, 0.5);
+  EXPECT_NEAR(Poles(centre, R).P / Zeros(centre, R).P, 1.0 + 2e-5, 1e-11);
+  for (double g : {0.0, 0.25, 0.5, 1.0})
+  {
+    H73 h;
+    h.Calc(R, g);
+    EXPECT_NEAR(Poles(h, R).Q / Zeros(h, R).Q, 1.0 + 2e-5, 1e-11) << g;
+    EXPECT_NEAR(Poles(h, R).S / Zeros(h, R).S, 1.0 + 2e-5, 1e-11) << g;
+    EXPECT_NEAR(Poles(h, R).Q, Poles(centre, R).Q, 1e-12 * Poles(centre, R).Q) << g;
+    EXPECT_NEAR(Poles(h, R).S, Poles(centre, R).S, 1e-12 * Poles(centre, R).S) << g;
+  }
+  // "about -16.2 dB at g = 0, about +16.2 dB at g = 1"
+  for (double g : {0.0, 1.0})
+  {
+    H73 h;
+    h.Calc(R, g);
+    EXPECT_NEAR(DB(Zeros(h, R).P / Poles(h, R).P), g > 0.5 ? 16.2 : -16.2, 0.05);
+  }
+}
+
 TEST(H73, CutAtGMirrorsBoostAtOneMinusG)
 {
   // Published: "to within 5e-4 dB". The formulas give at most 7.47e-4 dB, at the full-boost

@@ -306,6 +306,39 @@ TEST(L73, DesignAtThreeTimesTheRunningRatePutsTheShelfAtAThird)
   EXPECT_NEAR(HalfGainHz(own, 48000.0) / HalfGainHz(Designed(48000.0, 0.95, 1), 48000.0), 3.0, 1e-3);
 }
 
+// The network's denominator is its numerator scaled by 1 + 2e-5 in the s^2 and s terms, and the
+// DC terms keep the same proportions in every set, so the gain law below the shelf does not
+// depend on the selection. Recovered from the coefficients by undoing the bilinear transform.
+TEST(L73, NetworkTermsKeepTheirProportionsInEverySet)
+{
+  const double R = 3000.0;
+  for (int selection = 1; selection <= 4; ++selection)
+    for (double b : {0.05, 0.3, 0.5, 0.95})
+    {
+      SCOPED_TRACE(testing::Message() << selection << " " << b);
+      L73 l;
+      l.Calc(R, b, selection);
+      const Analogue num = Zeros(l, R), den = Poles(l, R);
+      EXPECT_NEAR(den.P / num.P, 1.0 + 2e-5, 1e-12);
+      EXPECT_NEAR(den.Q / num.Q, 1.0 + 2e-5, 1e-12);
+    }
+  for (int selection = 1; selection <= 4; ++selection)
+  {
+    const DcTerms& t = kDcTerms[selection - 1];
+    EXPECT_NEAR(t.nc / t.nb, kDcTerms[0].nc / kDcTerms[0].nb, 1e-12);
+    EXPECT_NEAR(t.dc / t.nb, kDcTerms[0].dc / kDcTerms[0].nb, 1e-12);
+    EXPECT_NEAR(t.dw / t.nb, kDcTerms[0].dw / kDcTerms[0].nb, 1e-32);
+    // The section's own DC terms are those of the table: N0 = nb b + nc.
+    for (double b : {0.05, 0.95})
+    {
+      L73 l;
+      l.Calc(R, b, selection);
+      EXPECT_NEAR(Zeros(l, R).S, t.nb * b + t.nc, 1e-15);
+      EXPECT_NEAR(Poles(l, R).S, t.dc - t.nb * b - t.dw * b * b, 1e-15);
+    }
+  }
+}
+
 TEST(L73, EndsOfTheControlGiveAFirstOrderSection)
 {
   for (double b : {0.0, 1.0})

@@ -205,6 +205,53 @@ TEST(M73, CentrePositionAndOffAreFlatAndInverted)
     }
 }
 
+// In every set the denominator's s^2 and constant terms are the numerator's times 1 + 2e-5,
+// and the control terms keep the same proportions, so the gain law is the same for every
+// selection. Recovered from the coefficients by undoing the bilinear transform.
+TEST(M73, NetworkTermsKeepTheirProportionsInEverySet)
+{
+  const double R = 20000.0;
+  // N1(b) = nk - nl b - nq b^2, D1(b) = dk + dl b - dq b^2, from three positions.
+  struct Law
+  {
+    double k, l, q;
+  };
+  const auto law = [&](int selection, bool denominator) {
+    double v[3];
+    const double bs[3] = {0.0, 0.5, 1.0};
+    for (int i = 0; i < 3; ++i)
+    {
+      M73 m;
+      m.Calc(R, bs[i], selection);
+      v[i] = 2.0 * (denominator ? Poles(m, R).Q : Zeros(m, R).Q);
+    }
+    // v(b) = k + l b + q b^2 through b = 0, 0.5, 1.
+    const double k = v[0], q = 2.0 * (v[2] - 2.0 * v[1] + v[0]), l = v[2] - k - q;
+    return denominator ? Law{k, l, -q} : Law{k, -l, -q};
+  };
+  const Law n1 = law(1, false), d1 = law(1, true);
+  for (int selection = 1; selection <= 6; ++selection)
+  {
+    SCOPED_TRACE(selection);
+    M73 m;
+    m.Calc(R, 0.3, selection);
+    EXPECT_NEAR(Poles(m, R).P / Zeros(m, R).P, 1.0 + 2e-5, 1e-11);
+    EXPECT_NEAR(Poles(m, R).S / Zeros(m, R).S, 1.0 + 2e-5, 1e-11);
+    const Law n = law(selection, false), d = law(selection, true);
+    EXPECT_NEAR(d.q / n.q, 1.0 + 2e-5, 1e-9);
+    // "nl/nk about 0.51, nq/nk about 0.38, dk/nk about 0.11, dl/nk about 1.28", the same in
+    // every set.
+    EXPECT_NEAR(n.l / n.k, 0.51, 0.005);
+    EXPECT_NEAR(n.q / n.k, 0.38, 0.005);
+    EXPECT_NEAR(d.k / n.k, 0.11, 0.005);
+    EXPECT_NEAR(d.l / n.k, 1.28, 0.005);
+    EXPECT_NEAR(n.l / n.k, n1.l / n1.k, 1e-9);
+    EXPECT_NEAR(n.q / n.k, n1.q / n1.k, 1e-9);
+    EXPECT_NEAR(d.k / n.k, d1.k / n1.k, 1e-9);
+    EXPECT_NEAR(d.l / n.k, d1.l / n1.k, 1e-9);
+  }
+}
+
 TEST(M73, OutOfRangeSelectionLeavesEveryFieldUntouched)
 {
   for (int bad : {7, -1, 64})
