@@ -2,7 +2,14 @@
 // The channel-strip plug-in: its configuration, its eleven parameters, the settings that the
 // parameter-change handler derives from them for the signal path, and the signal path itself.
 
+#include "Biquad.h"
+#include "F73.h"
+#include "H73.h"
 #include "IPlugAAX.h"
+#include "L73.h"
+#include "M73.h"
+#include "OSAA.h"
+#include "OSEQ.h"
 #include "ParamTable.h"
 #include "Smoother.h"
 
@@ -22,6 +29,8 @@ public:
   ~Corvalstrip() override;
 
   void OnParamChange(int paramIdx) override;
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  void OnReset() override;
 
   // Settings: written by the parameter-change handler, read by the block processor when it
   // uses them. Each is a single 32- or 64-bit atomic, accessed with relaxed order.
@@ -37,6 +46,36 @@ public:
   std::atomic<double> trim{0.0};      // output trim, linear gain
   std::atomic<int32_t> oversample{0}; // oversampled sub-steps per sample: 0 or 2
   std::atomic<int32_t> oversampleLatency{0}; // latency that goes with it: 16 or 80
+
+  // The signal path, one object per channel (L, R), owned by value.
+  double antiDenormal = 1e-15; // offset against denormals; its sign flips every sample
+  OSAA upL, downL, upR, downR; // oversampling filters around the saturation
+  OSEQ decimL, decimR;         // bring the mid and high sections back to the base rate
+  F73 hpL, hpR;                // high-pass
+  L73 lowL, lowR;              // low shelf
+  M73 midL, midR;              // mid bell
+  H73 highL, highR;            // high shelf
+  Smoother driveSmooth{kSmootherA, kSmootherB, 0.0};
+  Smoother trimSmooth{kSmootherA, kSmootherB, 0.0};
+  Smoother lowSmooth{kSmootherA, kSmootherB, 0.0};
+  Smoother midSmooth{kSmootherA, kSmootherB, 0.0};
+  Smoother highSmooth{kSmootherA, kSmootherB, 0.0};
+  Biquad outBandL, outBandR;   // final wide band-pass
+  Biquad preLowL, preLowR;     // pre-emphasis low shelf
+  Biquad postLowL, postLowR;   // de-emphasis low shelf
+  Biquad preMidL, preMidR;     // pre-emphasis peak
+  Biquad postMidL, postMidR;   // de-emphasis peak
+  Biquad preHighL, preHighR;   // pre-emphasis high shelf
+  Biquad postHighL, postHighR; // de-emphasis high shelf
+
+  // exp(-2 pi / 240) and 1 minus it: the smoothers' coefficients until the first block sets them.
+  static constexpr double kSmootherA = 0.9741597847140443;
+  static constexpr double kSmootherB = 0.025840215285955703;
+
+private:
+  // Saturates a pair through curve A or B, the drive and make-up taken from driveSmooth.
+  // doubled: the oversampled form, whose input is doubled before the drive.
+  void SaturatePair(double& xL, double& xR, int character, bool doubled);
 };
 
 // Creates an instance; constructions in one process run one after the other.
