@@ -22,10 +22,12 @@ namespace {
 constexpr const char* kPrefix = "corvalstrip demo: ";
 
 // Some drive into the preamp, a gentle high-pass, a low lift, presence in the mids, air on
-// top, with oversampling for the cleanest saturation.
+// top, with oversampling for the cleanest saturation, and the level brought back to about
+// the dry one's so that the two compare fairly.
 constexpr const char* kDemoSettings[] = {
   "Preamp Gain=6",   "HighPass=50Hz", "Low Freq=110Hz",  "Low Gain=3",
   "Mid Freq=3.2kHz", "Mid Gain=2",    "High Gain=4",     "Oversampling=Oversampling On",
+  "Output Trim=-1",
 };
 
 int Fail(const std::string& message)

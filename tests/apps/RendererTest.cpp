@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvalstrip;
 using namespace corvalstrip::app;
@@ -786,6 +789,7 @@ struct StripImpulseCase
   const char* what;
   std::vector<Setting> settings;
   bool compensate;
+  int latency; // what the strip reports for these settings
 };
 
 void PrintTo(const StripImpulseCase& c, std::ostream* os)
@@ -814,6 +818,7 @@ TEST_P(StripImpulse, MainPeakIsAtZeroCompensatedAndAtTheReportedLatencyOtherwise
   options.compensate = c.compensate;
   const RenderResult r = RenderFile(*strip, dir.Path("in.wav"), dir.Path("out.wav"), options);
   ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.latency, c.latency);
 
   const std::vector<float> out = ReadSound(dir.Path("out.wav")).samples;
   ASSERT_EQ(out.size(), in.size());
@@ -826,10 +831,138 @@ TEST_P(StripImpulse, MainPeakIsAtZeroCompensatedAndAtTheReportedLatencyOtherwise
 
 INSTANTIATE_TEST_SUITE_P(
   Settings, StripImpulse,
-  testing::Values(StripImpulseCase{"default", {}, true}, StripImpulseCase{"default", {}, false},
-                  StripImpulseCase{"oversampling", {{kOversampling, 1.0}}, true},
-                  StripImpulseCase{"oversampling", {{kOversampling, 1.0}}, false},
-                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, true},
-                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, false}));
+  testing::Values(StripImpulseCase{"default", {}, true, 16}, StripImpulseCase{"default", {}, false, 16},
+                  StripImpulseCase{"oversampling", {{kOversampling, 1.0}}, true, 80},
+                  StripImpulseCase{"oversampling", {{kOversampling, 1.0}}, false, 80},
+                  StripImpulseCase{"equaliser in use", {{kMidFreq, 3.0}, {kMidGain, 6.0}, {kHighPass, 1.0}}, true, 16},
+                  StripImpulseCase{"equaliser in use", {{kMidFreq, 3.0}, {kMidGain, 6.0}, {kHighPass, 1.0}}, false,
+                                   16},
+                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, true, 0},
+                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, false, 0}));
+
+// The strip rendered from a file with these settings, or run by hand as a host runs it.
+std::vector<float> RenderWithStrip(const std::string& in, const std::string& out, const std::vector<Setting>& settings,
+                                   const RenderOptions& options)
+{
+  std::unique_ptr<Corvalstrip> strip(MakePlug({}));
+  StripSetup setup;
+  setup.settings = settings;
+  ApplySetup(*strip, setup);
+  const RenderResult r = RenderFile(*strip, in, out, options);
+  EXPECT_TRUE(r.ok) << r.error;
+  return ReadSound(out).samples;
+}
+
+// A host's session: settings, then initialisation, then the stream in blocks of one size.
+std::vector<float> HostStream(const std::vector<float>& left, const std::vector<float>& right, int rate, int block,
+                              const std::vector<Setting>& settings)
+{
+  std::unique_ptr<Corvalstrip> strip(MakePlug({}));
+  for (const Setting& s : settings)
+  {
+    strip->GetParam(s.index)->Set(s.value);
+    strip->OnParamChange(s.index);
+  }
+  strip->SetChannelCount(2);
+  strip->InitialiseProcessing(static_cast<float>(rate), block);
+  std::vector<float> outL(left.size()), outR(right.size()), interleaved;
+  for (size_t start = 0; start < left.size(); start += static_cast<size_t>(block))
+  {
+    const int n = static_cast<int>(std::min(left.size() - start, static_cast<size_t>(block)));
+    const float* ins[2] = {left.data() + start, right.data() + start};
+    float* outs[2] = {outL.data() + start, outR.data() + start};
+    strip->ProcessBuffers(ins, outs, n);
+  }
+  for (size_t i = 0; i < left.size(); ++i)
+  {
+    interleaved.push_back(outL[i]);
+    interleaved.push_back(outR[i]);
+  }
+  return interleaved;
+}
+
+TEST(StripRender, UncompensatedIsTheStreamAHostRecordsAndCompensatedIsItShiftedBack)
+{
+  TempDir dir;
+  const int frames = 5000;
+  const std::vector<float> signal = apptest::TestSignal(2, frames, 44100);
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 44100, signal);
+  std::vector<float> left, right;
+  for (int i = 0; i < frames; ++i)
+  {
+    left.push_back(signal[static_cast<size_t>(2 * i)]);
+    right.push_back(signal[static_cast<size_t>(2 * i + 1)]);
+  }
+  const std::vector<Setting> settings = {{kPreampGain, 9.0}, {kLowFreq, 2.0}, {kLowGain, 5.0},
+                                         {kOversampling, 1.0}, {kHighGain, -4.0}};
+  for (int block : {1, 100, 512, 2048})
+  {
+    SCOPED_TRACE(block);
+    RenderOptions options;
+    options.blockSize = block;
+    options.compensate = false;
+    const std::vector<float> raw = RenderWithStrip(dir.Path("in.wav"), dir.Path("raw.wav"), settings, options);
+    EXPECT_EQ(raw, HostStream(left, right, 44100, block, settings));
+
+    options.compensate = true;
+    const std::vector<float> aligned = RenderWithStrip(dir.Path("in.wav"), dir.Path("aligned.wav"), settings, options);
+    ASSERT_EQ(aligned.size(), raw.size());
+    const size_t shift = 2 * 80;
+    EXPECT_TRUE(std::equal(aligned.begin(), aligned.end() - static_cast<long>(shift), raw.begin() + static_cast<long>(shift)));
+  }
+}
+
+TEST(StripRender, SettingsActFromTheFirstSampleWithoutAGlide)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 2000, 48000));
+  mkdir(dir.Path("plain").c_str(), 0777);
+  mkdir(dir.Path("trimmed").c_str(), 0777);
+  // As the program does it: a new instance per file, the session applied, then the render.
+  auto render = [&](const std::string& folder, double trimDb) {
+    StripSetup setup;
+    setup.settings = {{kPreampGain, 6.0}, {kOutputTrim, trimDb}};
+    std::vector<RenderProgress> progress(1);
+    const std::vector<RenderResult> results =
+      RenderAll({{dir.Path("in.wav"), dir.Path(folder + "/out.wav")}}, setup, RenderOptions{}, 1,
+                [] { return std::unique_ptr<Corvalstrip>(MakePlug({})); }, nullptr, progress);
+    EXPECT_TRUE(results[0].ok) << results[0].error;
+    return ReadSound(dir.Path(folder + "/out.wav")).samples;
+  };
+  const std::vector<float> plain = render("plain", 0.0);
+  const std::vector<float> trimmed = render("trimmed", -6.0);
+  ASSERT_EQ(plain.size(), trimmed.size());
+  // The trim is the last gain of the chain. Had it been set after the instance's reset, it
+  // would glide down from its default (0 dB) over the first samples; set before, the output
+  // is the untrimmed one times the trim from the very first sample on (to single precision).
+  const double gain = std::pow(10.0, -6.0 / 20.0);
+  int early = 0;
+  for (size_t i = 0; i < plain.size(); ++i)
+  {
+    if (std::fabs(plain[i]) < 1e-4f)
+      continue;
+    ASSERT_NEAR(trimmed[i] / plain[i], gain, 1e-6) << "sample " << i / 2;
+    if (i < 200)
+      ++early;
+  }
+  EXPECT_GT(early, 50) << "the first samples were compared";
+}
+
+TEST(StripRender, AMonoFileGivesTheLeftChannelOfTheSameSignalInStereo)
+{
+  TempDir dir;
+  const std::vector<float> stereo = apptest::TestSignal(2, 3000, 48000);
+  std::vector<float> mono;
+  for (size_t i = 0; i < stereo.size(); i += 2)
+    mono.push_back(stereo[i]);
+  WriteSound(dir.Path("stereo.wav"), kFloatWav, 2, 48000, stereo);
+  WriteSound(dir.Path("mono.wav"), kFloatWav, 1, 48000, mono);
+  const std::vector<Setting> settings = {{kPreampGain, 12.0}, {kMidFreq, 4.0}, {kMidGain, 8.0}};
+  const std::vector<float> s = RenderWithStrip(dir.Path("stereo.wav"), dir.Path("s.wav"), settings, {});
+  const std::vector<float> m = RenderWithStrip(dir.Path("mono.wav"), dir.Path("m.wav"), settings, {});
+  ASSERT_EQ(s.size(), 2 * m.size());
+  for (size_t i = 0; i < m.size(); ++i)
+    ASSERT_EQ(m[i], s[2 * i]) << "frame " << i;
+}
 
 } // namespace
