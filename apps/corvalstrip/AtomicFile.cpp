@@ -42,9 +42,8 @@ std::string TempName(const std::string& finalPath, int attempt)
   char tag[64];
   std::snprintf(tag, sizeof tag, ".%ld-%u-%lx-%d.part", static_cast<long>(getpid()),
                 counter.fetch_add(1, std::memory_order_relaxed), static_cast<unsigned long>(ts.tv_nsec), attempt);
-  const std::string folder = FolderOf(finalPath);
-  return (folder == "." && finalPath.find('/') == std::string::npos ? std::string() : folder + "/") + "." +
-         NameOf(finalPath) + tag;
+  const std::string hidden = "." + NameOf(finalPath) + tag;
+  return finalPath.find('/') == std::string::npos ? hidden : FolderOf(finalPath) + "/" + hidden;
 }
 
 } // namespace

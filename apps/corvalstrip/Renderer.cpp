@@ -75,7 +75,6 @@ public:
     : mProc(proc)
     , mWriter(writer)
     , mChannels(channels)
-    , mBlock(blockSize)
     , mResult(result)
   {
     const auto frames = static_cast<size_t>(blockSize);
@@ -156,7 +155,6 @@ private:
   iplug::IPlugProcessor& mProc;
   SoundWriter& mWriter;
   int mChannels;
-  int mBlock;
   RenderResult& mResult;
   std::vector<float> mInterleaved;
   std::vector<float> mIn[2];
