@@ -139,7 +139,7 @@ public:
         const double p = static_cast<double>(ch.preHigh.process(
           ch.preMid.process(ch.preLow.process(static_cast<float>(in[i] - d)))));
 
-        double sat = Curve(s.micPre, p * g[8 * (drivePairs - 1)]) / g[8 * (drivePairs - 1) + 1];
+        double sat = Curve(s.micPre, p * g[4 * (drivePairs - 1)]) / g[4 * (drivePairs - 1) + 1];
         if (s.oversampling)
         {
           double w = ch.up.process(p);
