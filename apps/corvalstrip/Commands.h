@@ -13,5 +13,6 @@ struct Outcome
 };
 
 void AddParamsCommand(CLI::App& app, Outcome& outcome);
+void AddDescribeCommand(CLI::App& app, Outcome& outcome);
 
 } // namespace corvalstrip::app

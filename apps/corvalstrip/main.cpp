@@ -15,6 +15,7 @@ int main(int argc, char** argv)
 
   Outcome outcome;
   AddParamsCommand(app, outcome);
+  AddDescribeCommand(app, outcome);
 
   try
   {

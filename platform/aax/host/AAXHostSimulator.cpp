@@ -90,6 +90,12 @@ std::shared_ptr<Bundle> Bundle::Load(const std::string& path, std::string& error
 {
   error.clear();
   std::shared_ptr<Bundle> bundle(new Bundle());
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0)
+  {
+    error = "there is no bundle at " + path + ".";
+    return nullptr;
+  }
   bundle->mLibraryPath = IsDirectory(path) ? LibraryInBundle(path) : path;
   bundle->mHandle = dlopen(bundle->mLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!bundle->mHandle)
