@@ -15,5 +15,6 @@ struct Outcome
 void AddParamsCommand(CLI::App& app, Outcome& outcome);
 void AddRenderCommand(CLI::App& app, Outcome& outcome);
 void AddDemoCommand(CLI::App& app, Outcome& outcome);
+void AddDescribeCommand(CLI::App& app, Outcome& outcome);
 
 } // namespace corvalstrip::app

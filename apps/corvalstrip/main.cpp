@@ -17,6 +17,7 @@ int main(int argc, char** argv)
   AddParamsCommand(app, outcome);
   AddRenderCommand(app, outcome);
   AddDemoCommand(app, outcome);
+  AddDescribeCommand(app, outcome);
 
   try
   {

@@ -1,5 +1,6 @@
 #include "IGEditorDelegate.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace iplug {
@@ -37,8 +38,11 @@ int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startP
 
   if (EditorIsOpen())
   {
-    if (width != 0 && height != 0 && scale != 0.0f)
+    if (EditorWordsUsable(width, height, scale))
     {
+      // The editor takes the new size at once: the words say so from now on, so a save
+      // straight after the restore holds them even before the editor has redrawn.
+      RecordEditorSize(width, height, scale);
       mPendingWidth.store(width, std::memory_order_relaxed);
       mPendingHeight.store(height, std::memory_order_relaxed);
       mPendingScale.store(scale, std::memory_order_relaxed);
@@ -50,6 +54,11 @@ int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startP
     RecordEditorSize(width, height, scale);
   }
   return pos;
+}
+
+bool IGEditorDelegate::EditorWordsUsable(int width, int height, float scale)
+{
+  return width > 0 && height > 0 && std::isfinite(scale) && scale > 0.0f;
 }
 
 void IGEditorDelegate::RecordEditorSize(int width, int height, float scale)

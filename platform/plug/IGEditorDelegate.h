@@ -28,8 +28,13 @@ public:
   bool SerializeEditorState(IByteChunk& chunk) const;
   // Reads the three words at startPos; returns the position after them (12 bytes on), or -1
   // if the chunk ends early (the words not read become 0). An open editor is resized to
-  // them if all three are non-zero; with no editor open they are remembered for the next.
+  // them if they are usable, and the words take the new values at once; with no editor open
+  // they are remembered as read, for the next editor to open.
   int UnserializeEditorState(const IByteChunk& chunk, int startPos);
+  // Words an editor may be resized to: width and height above zero, a finite scale above
+  // zero. (All-zero words, as a fresh instance saves them, leave an editor's size alone; so
+  // do negative or non-finite ones, which only a damaged chunk holds.)
+  static bool EditorWordsUsable(int width, int height, float scale);
 
   // The editor words: the open editor's size and scale, else the remembered ones.
   int GetEditorWidth() const { return mEditorWidth.load(std::memory_order_relaxed); }
@@ -46,7 +51,7 @@ public:
 
   // The editor window. These are provided by the graphics layer (platform/graphics), so only
   // programs that link it may call them. OpenWindow makes the graphics context with the
-  // factory, resizes it to the recorded words if all are non-zero, opens it inside the parent
+  // factory, resizes it to the recorded words if they are usable, opens it inside the parent
   // (nullptr: headless) and runs the layout; CloseWindow records the words and destroys it.
   void* OpenWindow(void* parent, IHostViewContainer* hostView = nullptr);
   void CloseWindow();
