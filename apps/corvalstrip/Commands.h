@@ -13,5 +13,7 @@ struct Outcome
 };
 
 void AddParamsCommand(CLI::App& app, Outcome& outcome);
+void AddSnapshotCommand(CLI::App& app, Outcome& outcome);
+void AddEditorCommand(CLI::App& app, Outcome& outcome);
 
 } // namespace corvalstrip::app

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
 
   Outcome outcome;
   AddParamsCommand(app, outcome);
+  AddSnapshotCommand(app, outcome);
+  AddEditorCommand(app, outcome);
 
   try
   {

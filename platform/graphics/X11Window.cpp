@@ -84,10 +84,17 @@ struct X11Window::Impl
 
   void OnMotion(XMotionEvent e)
   {
-    // Only the latest position of a run of movements matters.
+    // Only the latest position of a run of movements matters; a run ends at any other event
+    // (a movement after a press must stay after it).
     XEvent next;
-    while (XCheckTypedWindowEvent(display, window, MotionNotify, &next))
+    while (XPending(display) > 0)
+    {
+      XPeekEvent(display, &next);
+      if (next.type != MotionNotify || next.xmotion.window != window)
+        break;
+      XNextEvent(display, &next);
       e = next.xmotion;
+    }
     const float ppu = PixelsPerUnit();
     const float dX = (e.x - lastX) / ppu;
     const float dY = (e.y - lastY) / ppu;
