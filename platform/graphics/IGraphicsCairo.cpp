@@ -44,6 +44,14 @@ namespace {
 // The shared resources location's sub-folder name of this plug-in's artwork.
 constexpr const char* kSharedResourcesSubPath = "Corvalstrip";
 
+// Text in a font that could not be loaded is drawn in the first of these that exists.
+constexpr const char* kFallbackFontID = "\x01" "fallback";
+constexpr const char* kFallbackFontFiles[] = {
+  "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf",
+  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+  "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
+};
+
 struct FontFaceHolder
 {
   FT_Face face;
@@ -372,13 +380,32 @@ void IGraphicsCairo::FillCircle(const IColor& color, float cx, float cy, float r
   cairo_fill(mCr);
 }
 
-void IGraphicsCairo::SetFont(cairo_t* cr, const IText& text)
+cairo_font_face_t* IGraphicsCairo::FontFor(const IText& text)
 {
   if (auto it = mFonts.find(text.mFont); it != mFonts.end())
-    cairo_set_font_face(cr, it->second);
-  else
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    return it->second;
+  // A font that was not registered (its file is missing): the first system font found stands
+  // in, read through FreeType like our own.
+  if (auto it = mFonts.find(kFallbackFontID); it != mFonts.end())
+    return it->second;
+  if (!mFallbackFontTried)
+  {
+    mFallbackFontTried = true;
+    for (const char* path : kFallbackFontFiles)
+      if (::access(path, R_OK) == 0 && LoadPlatformFont(kFallbackFontID, path))
+        return mFonts[kFallbackFontID];
+  }
+  return nullptr;
+}
+
+bool IGraphicsCairo::SetFont(cairo_t* cr, const IText& text)
+{
+  cairo_font_face_t* face = FontFor(text);
+  if (!face)
+    return false;
+  cairo_set_font_face(cr, face);
   cairo_set_font_size(cr, text.mSize);
+  return true;
 }
 
 void IGraphicsCairo::MeasureText(const IText& text, const std::string& str, float& width, float& height)
@@ -388,7 +415,13 @@ void IGraphicsCairo::MeasureText(const IText& text, const std::string& str, floa
     mMeasureSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     mMeasureCr = cairo_create(mMeasureSurface);
   }
-  SetFont(mMeasureCr, text);
+  if (!SetFont(mMeasureCr, text))
+  {
+    // No font at all: an estimate, so that boxes around text still have a sensible size.
+    width = 0.6f * text.mSize * static_cast<float>(str.size());
+    height = 1.2f * text.mSize;
+    return;
+  }
   cairo_text_extents_t extents;
   cairo_text_extents(mMeasureCr, str.c_str(), &extents);
   cairo_font_extents_t font;
@@ -402,7 +435,11 @@ void IGraphicsCairo::DrawText(const IText& text, const std::string& str, const I
   if (!mCr || str.empty())
     return;
   cairo_save(mCr);
-  SetFont(mCr, text);
+  if (!SetFont(mCr, text))
+  {
+    cairo_restore(mCr);
+    return;
+  }
   cairo_text_extents_t extents;
   cairo_text_extents(mCr, str.c_str(), &extents);
   cairo_font_extents_t font;

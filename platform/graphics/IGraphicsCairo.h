@@ -55,7 +55,9 @@ protected:
 
 private:
   void SetSource(const IColor& color, const IBlend* blend);
-  void SetFont(cairo_t* cr, const IText& text);
+  // The face for a text style: its registered font, else a system font; nullptr if none.
+  cairo_font_face_t* FontFor(const IText& text);
+  bool SetFont(cairo_t* cr, const IText& text);
   void RoundRectPath(const IRECT& bounds, float cornerRadius);
 
   cairo_surface_t* mFrame = nullptr;
@@ -64,6 +66,7 @@ private:
   cairo_t* mMeasureCr = nullptr;
   std::shared_ptr<FreeTypeLibrary> mFreeType;
   std::map<std::string, cairo_font_face_t*> mFonts;
+  bool mFallbackFontTried = false;
   std::unique_ptr<X11Window> mWindow;
 };
 
