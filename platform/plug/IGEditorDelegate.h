@@ -45,9 +45,12 @@ public:
   bool TakePendingEditorResize(int& width, int& height, float& scale);
 
   // The editor window. These are provided by the graphics layer (platform/graphics), so only
-  // programs that link it may call them. OpenWindow makes the graphics context with the
-  // factory, resizes it to the recorded words if all are non-zero, opens it inside the parent
-  // (nullptr: headless) and runs the layout; CloseWindow records the words and destroys it.
+  // programs that link it may call them, all on the editor's (UI) thread. OpenWindow makes the
+  // graphics context with the factory, resizes it to the recorded words if all are non-zero,
+  // opens it inside the parent (an X11 window id; nullptr: headless), runs the layout and gives
+  // every control its parameter's value; it returns the platform window (nullptr headless or
+  // if no window could be made: GetUI() tells whether an editor is open). CloseWindow records
+  // the words and destroys the context with its controls.
   void* OpenWindow(void* parent, IHostViewContainer* hostView = nullptr);
   void CloseWindow();
   igraphics::IGraphics* GetUI() { return mGraphics; }
