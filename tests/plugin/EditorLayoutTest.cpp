@@ -66,7 +66,7 @@ struct StripEditor
   std::unique_ptr<Corvalstrip> plug;
 };
 
-// The design's table of controls, in drawing order.
+// The editor's controls as they must be laid out, in drawing order.
 struct Placement
 {
   const char* label;
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                   BubbleCase{"High Gain, the top knob", corvalstrip::kHighGain, 15.0, "15.0 dB"},
                   BubbleCase{"Oversampling on", corvalstrip::kOversampling, 1, "Oversampling On"}));
 
-TEST(StripBubble, GesturesShowTheWordsOfTheDesign)
+TEST(StripBubble, GesturesShowTheirValuesInWords)
 {
   StripEditor e;
   IGraphics& g = e.Open();
