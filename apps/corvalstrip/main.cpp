@@ -18,6 +18,8 @@ int main(int argc, char** argv)
   AddRenderCommand(app, outcome);
   AddDemoCommand(app, outcome);
   AddDescribeCommand(app, outcome);
+  AddSnapshotCommand(app, outcome);
+  AddEditorCommand(app, outcome);
 
   try
   {

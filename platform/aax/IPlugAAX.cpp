@@ -141,11 +141,6 @@ void IPlugAAX::InformHostOfLatency(int samples)
     controller->SetSignalLatency(samples);
 }
 
-bool IPlugAAX::EditorResize(int viewWidth, int viewHeight)
-{
-  return mHostView.SetViewSize(viewWidth, viewHeight);
-}
-
 void IPlugAAX::RenderAudio(const AAX_SIPlugRenderInfo& info)
 {
   if (!info.mAudioInputs || !info.mAudioOutputs || !info.mNumSamples)

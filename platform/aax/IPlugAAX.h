@@ -51,7 +51,6 @@ public:
   // Towards the host.
   void InformHostOfLatency(int samples) override;
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
-  bool EditorResize(int viewWidth, int viewHeight) override;
 
   // The host's view container while the editor is open in it.
   AAXHostView& HostView() { return mHostView; }

@@ -10,7 +10,24 @@ IGEditorDelegate::IGEditorDelegate(int nParams)
 {
 }
 
-IGEditorDelegate::~IGEditorDelegate() = default;
+IGEditorDelegate::~IGEditorDelegate()
+{
+  // The host's view may already be gone when an instance is destroyed: tell it nothing.
+  mHostView = nullptr;
+  if (mGraphics && mCloseEditor)
+    mCloseEditor(*this);
+}
+
+bool IGEditorDelegate::EditorResize(int viewWidth, int viewHeight)
+{
+  if (!mHostView)
+    return false;
+  if (viewWidth == mLastViewWidth && viewHeight == mLastViewHeight)
+    return true;
+  mLastViewWidth = viewWidth;
+  mLastViewHeight = viewHeight;
+  return mHostView->SetViewSize(viewWidth, viewHeight);
+}
 
 bool IGEditorDelegate::SerializeEditorState(IByteChunk& chunk) const
 {
