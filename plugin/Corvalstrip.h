@@ -31,6 +31,9 @@ public:
   void OnParamChange(int paramIdx) override;
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   void OnReset() override;
+  // The fixed colour filters reach up to 5 kHz, which their design needs below half the rate.
+  double LowestSampleRate() const override { return kLowestSampleRate; }
+  static constexpr double kLowestSampleRate = 10000.0;
 
   // The state: the editor words, then the eleven values (CorvalstripState.cpp).
   bool SerializeState(iplug::IByteChunk& chunk) const override;

@@ -213,6 +213,13 @@ RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, cons
   if (result.channels != 1 && result.channels != 2)
     return Fail(result, "it has " + std::to_string(result.channels) +
                           " channels; only mono and stereo files can be rendered");
+  if (!proc.SupportsSampleRate(result.sampleRate))
+  {
+    char lowest[32];
+    std::snprintf(lowest, sizeof lowest, "%.0f", proc.LowestSampleRate());
+    return Fail(result, "it has a sample rate of " + std::to_string(result.sampleRate) +
+                          " Hz; the strip runs only at rates above " + lowest + " Hz");
+  }
   if (options.blockSize < kMinBlockSize || options.blockSize > kMaxBlockSize)
     return Fail(result, "the block size must be from " + std::to_string(kMinBlockSize) + " to " +
                           std::to_string(kMaxBlockSize));

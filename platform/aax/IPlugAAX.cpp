@@ -103,7 +103,7 @@ AAX_Result IPlugAAX::EffectInit()
   float sampleRate = 0.0f;
   Combine(err, controller->GetSampleRate(&sampleRate));
   // A rate the filters cannot be designed for is refused rather than rendered as noise.
-  if (err == AAX_SUCCESS && !(std::isfinite(sampleRate) && sampleRate > 0.0f))
+  if (err == AAX_SUCCESS && !SupportsSampleRate(sampleRate))
     err = AAX_ERROR_INVALID_ARGUMENT;
   uint32_t inputFormat = AAX_eStemFormat_Stereo;
   if (controller->GetInputStemFormat(&inputFormat) == AAX_SUCCESS)

@@ -6,6 +6,7 @@
 #include "IPlugStructs.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,11 @@ public:
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
   // Clears the running state; at initialisation and before a block longer than any before.
   virtual void OnReset() {}
+
+  // The plug-in runs only at rates above this one (0: any positive rate); hosts and programs
+  // refuse to start it at others rather than have it make noise.
+  virtual double LowestSampleRate() const { return 0.0; }
+  bool SupportsSampleRate(double rate) const { return std::isfinite(rate) && rate > LowestSampleRate() && rate > 0.0; }
 
   double GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
   // The host hands its rate over as a 32-bit float; the plug-in reads it as a double.

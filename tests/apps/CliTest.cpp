@@ -245,6 +245,11 @@ TEST_P(FileRefusal, IsOneLineAndANonZeroExitWithTheInputUntouched)
   }
   else if (what == "missing input")
     in = dir.Path("missing.wav");
+  else if (what == "a rate the strip cannot run at")
+  {
+    in = dir.Path("telephone.wav");
+    WriteSound(in, kFloatWav, 1, 8000, apptest::TestSignal(1, 800, 8000));
+  }
   else if (what == "missing output folder")
     out = dir.Path("nowhere/out.wav");
   else if (what == "output is the input")
@@ -278,6 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
     FileRefusalCase{"three channels", "it has 3 channels; only mono and stereo files can be rendered"},
     FileRefusalCase{"not audio", "it is not a sound file that libsndfile can read (Format not recognised.)"},
     FileRefusalCase{"missing input", "cannot open it: No such file or directory"},
+    FileRefusalCase{"a rate the strip cannot run at",
+                    "it has a sample rate of 8000 Hz; the strip runs only at rates above 10000 Hz"},
     FileRefusalCase{"missing output folder", "the output folder %s/nowhere does not exist"},
     FileRefusalCase{"output is the input",
                     "the output %s/in.wav is this input file itself; choose another output name"},

@@ -55,7 +55,23 @@ TEST_P(UnusableSampleRate, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Table, UnusableSampleRate,
                          testing::Values(0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                                         std::numeric_limits<float>::infinity()));
+                                         std::numeric_limits<float>::infinity(), 1000.0f, 8000.0f, 10000.0f));
+
+// Just above the lowest rate the colour filters can be designed for, and up from there.
+class UsableSampleRate : public testing::TestWithParam<float>
+{
+};
+
+TEST_P(UsableSampleRate, IsAccepted)
+{
+  TestController controller;
+  controller.sampleRate = GetParam();
+  aaxtest::SpyPlug plug;
+  EXPECT_EQ(plug.Initialize(&controller), AAX_SUCCESS);
+  EXPECT_EQ(plug.GetSampleRate(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UsableSampleRate, testing::Values(10001.0f, 11025.0f, 22050.0f, 192000.0f, 768000.0f));
 
 TEST(HostInitialisation, HappensOnceAndNeedsAController)
 {

@@ -1,0 +1,159 @@
+#pragma once
+// What the reliability tests play the host with: a controller that keeps every latency report
+// in atomics, an instance initialised by it, and the render record through which the wrapper's
+// processing procedure renders that instance without anything of the host's allocating.
+
+#include "AAXInterface.h"
+#include "AAX_CIPlugParameters.h"
+#include "Corvalstrip.h"
+#include "ParamTable.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace striphost {
+
+inline constexpr AAX_CTypeID kChunkID = AAX_FourCC("Cvs1");
+
+// A ceiling for the output of a strip fed within [-1, 1], whatever its settings and rate. The
+// strip is a chain of linear filters around one memoryless stage, the preamp, whose gain
+// |C(u)/u| never exceeds 1.146 (curve A near u = 1.04; curve B stays below 1.001) times the
+// ratio of two consecutive drive-smoother steps, at most 1/a = 1.87 at 10 kHz (1.33 at
+// 22.05 kHz). The absolute sum of the linear chain's impulse response at the largest gains
+// (every section at +15 dB, the worst frequency selections) is at most 39 at any rate from
+// 10 kHz to 768 kHz, and the output trim adds at most 24 dB (15.85). A full-scale input so
+// gives at most about 39 x 1.146 x 1.87 x 15.85 = 1330; coefficient changes in mid-signal, or
+// the sections' history carried across a change of rate, add transients of that order, so a
+// finite output above 1e4 means a filter has gone unstable or the arithmetic broke.
+inline constexpr double kOutputBound = 1e4;
+
+// The latencies a strip may report: bypassed, in circuit, in circuit with oversampling.
+inline bool IsStripLatency(int32_t samples)
+{
+  return samples == 0 || samples == 16 || samples == 80;
+}
+
+// The latency the settings ask for: none while bypassed, else 16 or 80 with oversampling.
+inline int32_t LatencyOfSettings(const corvalstrip::Corvalstrip& plug)
+{
+  const bool inCircuit = plug.GetParam(corvalstrip::kBypass)->Value() != 0.0;
+  const bool oversampled = plug.GetParam(corvalstrip::kOversampling)->Value() != 0.0;
+  return inCircuit ? (oversampled ? 80 : 16) : 0;
+}
+
+// A host's controller. Latency reports arrive on the audio thread and are read on others.
+class Controller final : public AAX_IController
+{
+public:
+  std::atomic<float> sampleRate{48000.0f};
+  std::atomic<uint32_t> inputFormat{AAX_eStemFormat_Stereo};
+  std::atomic<int32_t> latency{0};
+  std::atomic<int64_t> reports{0};
+  std::atomic<int64_t> strangeReports{0}; // reports of a value no setting can give
+
+  AAX_Result GetSampleRate(float* rate) const override
+  {
+    *rate = sampleRate.load();
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetInputStemFormat(uint32_t* format) const override
+  {
+    *format = inputFormat.load();
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetOutputStemFormat(uint32_t* format) const override
+  {
+    *format = inputFormat.load();
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetMaxBlockSize(int32_t* frames) const override
+  {
+    *frames = iplug::kDefaultMaxBlockSize;
+    return AAX_SUCCESS;
+  }
+  AAX_Result SetSignalLatency(int32_t samples) override
+  {
+    latency.store(samples);
+    reports.fetch_add(1);
+    if (!IsStripLatency(samples))
+      strangeReports.fetch_add(1);
+    return AAX_SUCCESS;
+  }
+};
+
+// An instance made by the factory and initialised by the controller, as a host makes one.
+struct Strip
+{
+  Controller controller;
+  std::unique_ptr<corvalstrip::Corvalstrip> plug;
+  AAX_Result initResult = AAX_ERROR_WRONG_STATE;
+
+  explicit Strip(float sampleRate = 48000.0f, uint32_t inputFormat = AAX_eStemFormat_Stereo)
+    : plug(corvalstrip::MakePlug(iplug::InstanceInfo{}))
+  {
+    controller.sampleRate = sampleRate;
+    controller.inputFormat = inputFormat;
+    initResult = plug->Initialize(&controller);
+  }
+};
+
+// The render record of one instance, as the host lays it out, and the processing procedure
+// the wrapper registers. Rendering through it touches no memory of the heap's.
+class RenderRecord
+{
+public:
+  explicit RenderRecord(iplug::AAX_CIPlugParameters& instance)
+  {
+    mInfo.mAudioInputs = mInputs;
+    mInfo.mAudioOutputs = mOutputs;
+    mInfo.mNumSamples = &mNumSamples;
+    mInfo.mClock = &mClock;
+    mInfo.mPrivateData = &mPrivate;
+    mInfo.mDataInPort = &mDataInPort;
+    instance.ResetFieldData(iplug::kAAXFieldPrivateData, &mPrivate, sizeof mPrivate);
+  }
+  RenderRecord(const RenderRecord&) = delete;
+  RenderRecord& operator=(const RenderRecord&) = delete;
+
+  // nChannels input and output buffers of nFrames samples.
+  void Render(const float* const* inputs, float* const* outputs, int nChannels, int nFrames)
+  {
+    for (int c = 0; c < 2; ++c)
+    {
+      mInputs[c] = c < nChannels ? const_cast<float*>(inputs[c]) : nullptr;
+      mOutputs[c] = c < nChannels ? outputs[c] : nullptr;
+    }
+    mNumSamples = nFrames;
+    void* const records[1] = {&mInfo};
+    iplug::AAX_CIPlugParameters::StaticRenderAudio(records, records + 1);
+    mClock += nFrames > 0 ? nFrames : 0;
+  }
+
+private:
+  iplug::AAX_SIPlugRenderInfo mInfo{};
+  iplug::AAX_SIPlugPrivateData mPrivate{};
+  float* mInputs[2] = {};
+  float* mOutputs[2] = {};
+  int32_t mNumSamples = 0;
+  AAX_CTimestamp mClock = 0;
+  uint64_t mDataInPort = 0;
+};
+
+// Whether every parameter holds a value of its own range (a NaN is in none).
+inline bool AllValuesInRange(const corvalstrip::Corvalstrip& plug)
+{
+  for (int i = 0; i < plug.NParams(); ++i)
+  {
+    const iplug::IParam& p = *plug.GetParam(i);
+    const double v = p.Value();
+    if (!(v >= p.GetMin() && v <= p.GetMax()))
+      return false;
+    if (p.GetStepped() && v != std::round(v))
+      return false;
+  }
+  return true;
+}
+
+} // namespace striphost
