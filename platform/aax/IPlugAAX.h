@@ -6,6 +6,8 @@
 #include "IPlugAPIBase.h"
 #include "IPlugProcessor.h"
 
+#include <cstdint>
+
 namespace iplug {
 
 class IPlugAAX : public IPlugAPIBase
@@ -15,6 +17,14 @@ class IPlugAAX : public IPlugAPIBase
 public:
   IPlugAAX(const InstanceInfo& info, const Config& config);
   ~IPlugAAX() override;
+
+  // Restores a saved state from size bytes, as the host's chunk restore does: the bytes are
+  // copied into a chunk, UnserializeState reads it from the start (a short chunk as far as it
+  // goes, bytes after the state ignored; every change handler runs), every parameter's value
+  // is handed to the host (InformHostOfParamChange, normalised) and the editor's controls are
+  // refreshed. Returns the position UnserializeState reported (-1: the chunk ended early).
+  // Runs on a host thread; parameter values and settings are atomics, so audio may run beside.
+  int RestoreStateChunk(const uint8_t* data, int size);
 };
 
 } // namespace iplug
