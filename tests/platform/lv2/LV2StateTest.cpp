@@ -9,6 +9,7 @@
 #include <lv2/atom/atom.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -107,7 +108,8 @@ std::vector<uint8_t> ReferenceChunk(const std::vector<std::pair<int, float>>& va
   return {chunk.GetData(), chunk.GetData() + chunk.Size()};
 }
 
-// The shared restore path itself: what it hands the host and the editor.
+// The shared restore path itself: its position, and the editor refresh that every restore
+// ends with.
 class RecordingStrip : public Corvalstrip
 {
 public:
@@ -115,32 +117,23 @@ public:
     : Corvalstrip(iplug::InstanceInfo{})
   {
   }
-  void InformHostOfParamChange(int paramIdx, double normalizedValue) override
-  {
-    told.emplace_back(paramIdx, normalizedValue);
-  }
   void OnRestoreState() override { ++refreshes; }
-
-  std::vector<std::pair<int, double>> told;
   int refreshes = 0;
 };
 
-TEST(RestoreStateChunk, HandsTheHostEveryRestoredValueAndRefreshesTheEditor)
+TEST(RestoreStateChunk, ReportsHowFarItReadAndRefreshesTheEditorOnce)
 {
   const std::vector<uint8_t> bytes = ReferenceChunk(kValues);
-  for (size_t size : {bytes.size(), size_t{12}, size_t{0}})
+  for (size_t size : {bytes.size(), size_t{60}, size_t{12}, size_t{0}})
   {
     SCOPED_TRACE(size);
     RecordingStrip strip;
     const int pos = strip.RestoreStateChunk(size ? bytes.data() : nullptr, static_cast<int>(size));
     EXPECT_EQ(pos, size == bytes.size() ? static_cast<int>(size) : -1);
-    ASSERT_EQ(strip.told.size(), static_cast<size_t>(kNumParams));
-    for (int i = 0; i < kNumParams; ++i)
-    {
-      EXPECT_EQ(strip.told[static_cast<size_t>(i)].first, i);
-      EXPECT_EQ(strip.told[static_cast<size_t>(i)].second, strip.GetParam(i)->GetNormalized());
-    }
     EXPECT_EQ(strip.refreshes, 1);
+    // Whole values up to the cut are restored, the first one cut becomes 0.
+    for (int i = 0; i < kNumParams && 12 + 8 * static_cast<size_t>(i) + 8 <= size; ++i)
+      EXPECT_EQ(strip.GetParam(i)->Value(), static_cast<double>(kValues[static_cast<size_t>(i)].second));
   }
 }
 
@@ -156,14 +149,16 @@ TEST(LV2State, SavesTheStateChunkAsOnePortableChunk)
   EXPECT_EQ(stored.flags, static_cast<uint32_t>(LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE));
   EXPECT_EQ(stored.bytes, ReferenceChunk(kValues));
 
-  // The values sit at the end of the chunk, in index order, as little-endian doubles.
-  ASSERT_GE(stored.bytes.size(), static_cast<size_t>(8 * kNumParams));
-  const size_t first = stored.bytes.size() - 8 * kNumParams;
+  // 100 bytes: the editor words (all zero, no editor was ever open), then the values in index
+  // order as little-endian doubles.
+  ASSERT_EQ(stored.bytes.size(), 100u);
+  EXPECT_EQ(std::vector<uint8_t>(stored.bytes.begin(), stored.bytes.begin() + 12), std::vector<uint8_t>(12, 0));
   for (const auto& [param, value] : kValues)
   {
-    double v = 0.0;
-    std::memcpy(&v, stored.bytes.data() + first + 8 * static_cast<size_t>(param), 8);
-    EXPECT_EQ(v, static_cast<double>(value)) << kParamTable[static_cast<size_t>(param)].name;
+    uint64_t bits = 0;
+    for (int b = 7; b >= 0; --b)
+      bits = bits << 8 | stored.bytes[12 + 8 * static_cast<size_t>(param) + static_cast<size_t>(b)];
+    EXPECT_EQ(std::bit_cast<double>(bits), static_cast<double>(value)) << kParamTable[static_cast<size_t>(param)].name;
   }
 }
 
