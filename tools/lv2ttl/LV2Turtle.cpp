@@ -266,7 +266,7 @@ std::string PluginTurtle(const TurtleOptions& options)
   if (options.withUI)
     t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n"
          "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
-         "\tlv2:optionalFeature ui:resize , ui:noUserResize , urid:map , opts:options ;\n"
+         "\tlv2:optionalFeature ui:resize , ui:noUserResize , ui:touch , urid:map , opts:options ;\n"
          "\tlv2:extensionData ui:idleInterface ;\n"
          "\topts:supportedOption ui:scaleFactor .\n";
   return t;
