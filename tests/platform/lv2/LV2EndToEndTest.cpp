@@ -1,7 +1,8 @@
-// End to end: Debian's lv2apply loads the bundle (through LV2_PATH, as any host finds it) and
-// processes a sound file; its output must be what the strip's own program makes of the same
-// file, bit for bit. lv2apply runs one frame per block and passes no features, so the
-// comparison renders with blocks of one frame too.
+// End to end against the strip's own program: Debian's lv2apply loads the bundle (through
+// LV2_PATH, as any host finds it) and processes a sound file, and an instance loaded by lilv
+// runs a file in blocks; each output must be what `corvalstrip render --no-compensate` makes of
+// the same file at the same block size, bit for bit. lv2apply runs one frame per block and
+// passes no features, so its comparison renders with blocks of one frame.
 
 #include "LV2TestHost.h"
 #include "Subprocess.h"
@@ -10,6 +11,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,13 @@ namespace corvalstrip::lv2::test {
 namespace {
 
 constexpr int kRate = 44100;
+
+// Whether this build's program has the render command.
+bool HaveRender()
+{
+  const ProgramResult help = RunProgram({CORVALSTRIP_PROGRAM, "render", "--help"});
+  return help.exitCode == 0 && help.output.find("--no-compensate") != std::string::npos;
+}
 constexpr size_t kFrames = 2500;
 
 bool WriteWav(const std::string& path, const Audio& audio)
@@ -139,8 +148,7 @@ TEST_P(LV2Apply, MatchesTheStripDrivenFrameByFrame)
 
 TEST_P(LV2Apply, MatchesTheRenderCommand)
 {
-  const ProgramResult help = RunProgram({CORVALSTRIP_PROGRAM, "render", "--help"});
-  if (help.exitCode != 0 || help.output.find("--no-compensate") == std::string::npos)
+  if (!HaveRender())
     GTEST_SKIP() << "this build's corvalstrip program has no render command yet";
 
   const ApplyCase& c = GetParam();
@@ -176,6 +184,81 @@ INSTANTIATE_TEST_SUITE_P(
                                {kMicPre, "1"}}},
                     ApplyCase{"stereo_oversampled", 2, {{kOversampling, "1"}, {kPreampGain, "18"}}},
                     ApplyCase{"mono_strip_out", 1, {{kBypass, "0"}}}),
+  [](const auto& info) { return std::string(info.param.name); });
+
+
+// An instance loaded by lilv runs the file in blocks of the render's length, its ports set
+// before the first block as the render sets its parameters before playback.
+struct BlockCase
+{
+  const char* name;
+  int nChans;
+  int block;
+  std::vector<Setting> settings;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class LV2InstanceAgainstRender : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+TEST_P(LV2InstanceAgainstRender, GivesTheRenderedFileBitForBit)
+{
+  if (!HaveRender())
+    GTEST_SKIP() << "this build's corvalstrip program has no render command yet";
+  const BlockCase& c = GetParam();
+  TempFolder folder;
+  const Audio in = Audio::Signal(c.nChans, kFrames, 8);
+  ASSERT_TRUE(WriteWav(folder.File("in.wav"), in));
+  std::vector<std::string> args = {CORVALSTRIP_PROGRAM, "render", folder.File("in.wav"), folder.File("render.wav"),
+                                   "--block", std::to_string(c.block), "--no-compensate", "--quiet"};
+  for (const Setting& s : c.settings)
+  {
+    args.push_back("--set");
+    args.push_back(std::to_string(s.param + 1) + "=" + s.value);
+  }
+  const ProgramResult run = RunProgram(args);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string error;
+  const Audio rendered = ReadWav(folder.File("render.wav"), error);
+  ASSERT_TRUE(error.empty()) << error;
+
+  Instance lv2(c.nChans == 1 ? kMonoURI : kStereoURI, HostSetup{static_cast<double>(kRate), c.block, 0, true});
+  ASSERT_TRUE(lv2.Valid());
+  for (const Setting& s : c.settings)
+    lv2.Param(s.param) = std::stof(s.value);
+  lv2.Activate();
+  Audio input = in;
+  Audio out(c.nChans, kFrames);
+  for (size_t done = 0; done < kFrames; done += static_cast<size_t>(c.block))
+  {
+    const auto n = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(c.block), kFrames - done));
+    lv2.Run(input.In(done), out.Out(done), n);
+  }
+  std::string difference;
+  EXPECT_TRUE(SameBits(out, rendered, difference)) << difference;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Blocks, LV2InstanceAgainstRender,
+  ::testing::Values(BlockCase{"mono_defaults_512", 1, 512, {}},
+                    BlockCase{"stereo_coloured_64",
+                              2,
+                              64,
+                              {{kPreampGain, "-6.5"},
+                               {kHighPass, "4"},
+                               {kLowFreq, "1"},
+                               {kLowGain, "-9"},
+                               {kMidFreq, "6"},
+                               {kMidGain, "12"},
+                               {kHighGain, "-15"},
+                               {kOutputTrim, "4.25"}}},
+                    BlockCase{"stereo_oversampled_333", 2, 333, {{kOversampling, "1"}, {kMicPre, "1"}, {kPreampGain, "20"}}},
+                    BlockCase{"stereo_long_blocks_2048", 2, 2048, {{kLowGain, "15"}}}),
   [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
