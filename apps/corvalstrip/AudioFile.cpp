@@ -284,9 +284,13 @@ bool SoundReader::Open(const std::string& path, std::string& error)
     return false;
   }
 
+  // The descriptor goes to libsndfile for good: it closes it when the file is closed, and
+  // also when the open fails, whatever it was asked, so closing it here as well would close
+  // whatever another thread opened under the same number in between.
+  mFd = -1;
   std::lock_guard<std::mutex> lock(OpenMutex());
   mInfo = SF_INFO{};
-  mFile = sf_open_fd(fd, SFM_READ, &mInfo, SF_FALSE);
+  mFile = sf_open_fd(fd, SFM_READ, &mInfo, SF_TRUE);
   if (!mFile)
   {
     error = std::string("it is not a sound file that libsndfile can read (") + sf_strerror(nullptr) + ")";
@@ -316,12 +320,20 @@ SoundWriter::~SoundWriter()
 
 bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::string& error)
 {
+  // libsndfile gets a descriptor of its own, which it closes (also when the open fails); the
+  // caller's stays open for its own syncing and closing.
+  const int libraryFd = dup(fd);
+  if (libraryFd < 0)
+  {
+    error = std::strerror(errno);
+    return false;
+  }
   std::lock_guard<std::mutex> lock(OpenMutex());
   SF_INFO info{};
   info.format = format;
   info.channels = channels;
   info.samplerate = sampleRate;
-  mFile = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  mFile = sf_open_fd(libraryFd, SFM_WRITE, &info, SF_TRUE);
   if (!mFile)
   {
     error = sf_strerror(nullptr);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -963,6 +964,37 @@ TEST(StripRender, AMonoFileGivesTheLeftChannelOfTheSameSignalInStereo)
   ASSERT_EQ(s.size(), 2 * m.size());
   for (size_t i = 0; i < m.size(); ++i)
     ASSERT_EQ(m[i], s[2 * i]) << "frame " << i;
+}
+
+} // namespace
+
+namespace {
+
+// libsndfile closes the descriptor of a failed open itself; the reader and writer must not
+// close that number again, or they close whatever another thread has opened under it since.
+TEST(AudioFiles, AFailedOpenClosesNoDescriptorItDoesNotOwn)
+{
+  TempDir dir;
+  apptest::WriteBytes(dir.Path("bad.wav"), "not audio");
+  apptest::WriteBytes(dir.Path("other.txt"), "someone else's file");
+  int other = -1;
+  {
+    SoundReader reader;
+    std::string error;
+    ASSERT_FALSE(reader.Open(dir.Path("bad.wav"), error));
+    // The number the failed open used is free again; another file takes it.
+    other = open(dir.Path("other.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+  }
+  EXPECT_NE(fcntl(other, F_GETFD), -1) << "the reader closed a descriptor it did not own";
+  {
+    SoundWriter writer;
+    std::string error;
+    // A format libsndfile refuses to write: its open fails too.
+    EXPECT_FALSE(writer.Open(other, SF_FORMAT_FLAC | SF_FORMAT_FLOAT, 2, 48000, error));
+  }
+  EXPECT_NE(fcntl(other, F_GETFD), -1) << "the writer's failed open closed the caller's descriptor";
+  close(other);
 }
 
 } // namespace
