@@ -6,7 +6,13 @@
 // (instantiation class, never beside run on the same instance) and run (audio class). Restore
 // is made safe beside run anyway: it stores parameter values with atomic exchanges and the
 // change handler writes atomic settings, and nothing that run reads is a structure that
-// restore writes part by part; the port bookkeeping of run is touched by run alone.
+// restore writes part by part; the port bookkeeping of run is touched by run alone. (The
+// bundle does not declare state:threadSafeRestore, which asks for the worker feature too.)
+//
+// The state is one property, the strip's state chunk as an atom:Chunk (POD, portable). On
+// restore a property of another type, or of fewer than 12 or more than 1 MiB bytes, is refused
+// with LV2_STATE_ERR_BAD_TYPE and changes nothing; any other chunk is read as the host chunk
+// restore reads it (a short one as far as it goes, bytes after the state ignored).
 
 #include "Corvalstrip.h"
 #include "LV2Ports.h"
