@@ -49,41 +49,41 @@ struct PortKind
   bool decibels;
 };
 
-PortKind KindOf(const ParamSpec& spec)
+PortKind KindOf(const ParamSpec& row)
 {
   PortKind kind{};
-  kind.integer = spec.isInt;
-  kind.toggled = spec.isInt && spec.min == 0.0 && spec.max == 1.0;
-  kind.enumeration = spec.isInt && !kind.toggled && spec.nTexts > 0;
-  kind.decibels = std::string_view(spec.label) == "dB";
+  kind.integer = row.isInt;
+  kind.toggled = row.isInt && row.min == 0.0 && row.max == 1.0;
+  kind.enumeration = row.isInt && !kind.toggled && row.nTexts > 0;
+  kind.decibels = std::string_view(row.label) == "dB";
   return kind;
 }
 
 // An integer parameter's values are written as integers, the others as decimals.
-std::string PortNumber(const ParamSpec& spec, double value)
+std::string PortNumber(const ParamSpec& row, double value)
 {
-  if (spec.isInt)
+  if (row.isInt)
     return std::to_string(static_cast<long long>(value));
   return TurtleNumber(value);
 }
 
 std::string ParamPortTurtle(int index)
 {
-  const ParamSpec& spec = kParamTable[static_cast<size_t>(index)];
-  const PortKind kind = KindOf(spec);
-  const std::string symbol = ParamSymbol(spec);
+  const ParamSpec& row = kParamTable[static_cast<size_t>(index)];
+  const PortKind kind = KindOf(row);
+  const std::string symbol = ParamSymbol(row);
   if (!IsPortSymbol(symbol))
-    throw std::runtime_error("the parameter \"" + std::string(spec.name) + "\" gives the port symbol \"" + symbol +
+    throw std::runtime_error("the parameter \"" + std::string(row.name) + "\" gives the port symbol \"" + symbol +
                              "\", which LV2 does not accept");
 
   std::string t;
   t += "\t\ta lv2:InputPort , lv2:ControlPort ;\n";
   t += "\t\tlv2:index " + std::to_string(ParamPort(index)) + " ;\n";
   t += "\t\tlv2:symbol " + TurtleString(symbol) + " ;\n";
-  t += "\t\tlv2:name " + TurtleString(spec.name) + " ;\n";
-  t += "\t\tlv2:default " + PortNumber(spec, spec.defaultValue) + " ;\n";
-  t += "\t\tlv2:minimum " + PortNumber(spec, spec.min) + " ;\n";
-  t += "\t\tlv2:maximum " + PortNumber(spec, spec.max);
+  t += "\t\tlv2:name " + TurtleString(row.name) + " ;\n";
+  t += "\t\tlv2:default " + PortNumber(row, row.defaultValue) + " ;\n";
+  t += "\t\tlv2:minimum " + PortNumber(row, row.min) + " ;\n";
+  t += "\t\tlv2:maximum " + PortNumber(row, row.max);
   std::string props;
   if (kind.integer)
     props += "lv2:integer";
@@ -95,12 +95,12 @@ std::string ParamPortTurtle(int index)
     t += " ;\n\t\tlv2:portProperty " + props;
   if (kind.decibels)
     t += " ;\n\t\tunits:unit units:db";
-  if (spec.nTexts > 0)
+  if (row.nTexts > 0)
   {
     t += " ;\n\t\tlv2:scalePoint";
-    for (int i = 0; i < spec.nTexts; ++i)
-      t += std::string(i ? " ," : "") + "\n\t\t\t[ rdfs:label " + TurtleString(spec.texts[static_cast<size_t>(i)]) +
-           " ; rdf:value " + PortNumber(spec, i) + " ]";
+    for (int i = 0; i < row.nTexts; ++i)
+      t += std::string(i ? " ," : "") + "\n\t\t\t[ rdfs:label " + TurtleString(row.texts[static_cast<size_t>(i)]) +
+           " ; rdf:value " + PortNumber(row, i) + " ]";
   }
   return t + "\n";
 }
@@ -193,9 +193,9 @@ std::string VariantTurtle(const Variant& v, const TurtleOptions& options)
 void CheckSymbolsUnique()
 {
   std::set<std::string> seen{"enabled", "latency", "in", "out", "in_l", "in_r", "out_l", "out_r"};
-  for (const ParamSpec& spec : kParamTable)
-    if (!seen.insert(ParamSymbol(spec)).second)
-      throw std::runtime_error("the port symbol \"" + ParamSymbol(spec) + "\" of \"" + spec.name +
+  for (const ParamSpec& row : kParamTable)
+    if (!seen.insert(ParamSymbol(row)).second)
+      throw std::runtime_error("the port symbol \"" + ParamSymbol(row) + "\" of \"" + row.name +
                                "\" is taken by another port");
 }
 

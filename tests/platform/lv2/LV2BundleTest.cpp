@@ -155,14 +155,14 @@ TEST_P(BundlePlugin, ParameterPortsMatchTheTable)
   for (int i = 0; i < kNumParams; ++i)
   {
     SCOPED_TRACE(kParamTable[static_cast<size_t>(i)].name);
-    const ParamSpec& spec = kParamTable[static_cast<size_t>(i)];
+    const ParamSpec& row = kParamTable[static_cast<size_t>(i)];
     const ParamShape& shape = kShapes.at(i);
     const LilvPort* port = PortAt(ParamPort(i));
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(PortIs(port, LV2_CORE__InputPort));
     EXPECT_TRUE(PortIs(port, LV2_CORE__ControlPort));
-    EXPECT_EQ(PortSymbol(port), ParamSymbol(spec));
-    EXPECT_EQ(PortName(port), spec.name);
+    EXPECT_EQ(PortSymbol(port), ParamSymbol(row));
+    EXPECT_EQ(PortName(port), row.name);
 
     LilvNode* def = nullptr;
     LilvNode* min = nullptr;
@@ -172,9 +172,9 @@ TEST_P(BundlePlugin, ParameterPortsMatchTheTable)
     nodes.Own(min);
     nodes.Own(max);
     ASSERT_TRUE(def && min && max);
-    EXPECT_EQ(NumberOf(def), spec.defaultValue);
-    EXPECT_EQ(NumberOf(min), spec.min);
-    EXPECT_EQ(NumberOf(max), spec.max);
+    EXPECT_EQ(NumberOf(def), row.defaultValue);
+    EXPECT_EQ(NumberOf(min), row.min);
+    EXPECT_EQ(NumberOf(max), row.max);
 
     EXPECT_EQ(PortHas(port, LV2_CORE__integer), shape.integer);
     EXPECT_EQ(PortHas(port, LV2_CORE__toggled), shape.toggled);
@@ -200,8 +200,8 @@ TEST_P(BundlePlugin, ParameterPortsMatchTheTable)
     }
     lilv_scale_points_free(sp);
     std::map<double, std::string> expected;
-    for (int t = 0; t < spec.nTexts; ++t)
-      expected[t] = spec.texts[static_cast<size_t>(t)];
+    for (int t = 0; t < row.nTexts; ++t)
+      expected[t] = row.texts[static_cast<size_t>(t)];
     EXPECT_EQ(points, expected);
   }
 }
