@@ -22,5 +22,9 @@ test: build
 demo: build
 	./$(BUILD)/apps/corvalstrip demo
 
+# The LV2 bundle into ~/.lv2 (or PREFIX/lib/lv2 with PREFIX=...).
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
+
 clean:
 	rm -rf $(BUILD)
