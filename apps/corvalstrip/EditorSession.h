@@ -1,7 +1,6 @@
 #pragma once
-// What the snapshot and editor commands share: "Name=value" settings (kept simple and local
-// to these two commands), the editor's artwork folder, display scale and clock, and the report
-// of artwork that could not be loaded.
+// What the snapshot and editor commands share: "Name=value" settings, the editor's artwork
+// folder, display scale and clock, and the report of artwork that could not be loaded.
 
 #include "Corvalstrip.h"
 #include "IGraphics.h"
@@ -12,25 +11,9 @@
 
 namespace corvalstrip::app {
 
-// One "Name=value" setting. The name is a parameter's name (any case) or its host ID "1"-"11";
-// the value a number in the parameter's units, optionally followed by its label ("6",
-// "6dB", "6 dB"), or one of its display texts ("80Hz", "OFF", "Oversampling On").
-struct Setting
-{
-  int paramIdx = -1;
-  double value = 0.0;
-};
-
-// Parses one setting against the plug-in's parameters; false with a message saying what is
-// wrong and what is accepted.
-bool ParseSetting(const Corvalstrip& plug, const std::string& text, Setting& setting, std::string& error);
-
-// Parses and applies every setting in order (stored, then the change handler runs), or none if
-// one is wrong.
+// Parses every "Name=value" setting (as render takes them) and applies them in order, or none
+// if one is wrong (with the message saying what is accepted).
 bool ApplySettings(Corvalstrip& plug, const std::vector<std::string>& texts, std::string& error);
-
-// The parameter a name or host ID names, or -1.
-int FindParam(const Corvalstrip& plug, const std::string& name);
 
 struct EditorOptions
 {

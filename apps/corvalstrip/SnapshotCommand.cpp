@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "CorvalstripLayout.h"
 #include "EditorSession.h"
+#include "Settings.h"
 #include "IBubbleControl.h"
 #include "IGraphicsCairo.h"
 
@@ -78,9 +79,9 @@ int RunSnapshot(const SnapshotOptions& o)
     return 1;
   }
   int bubbleParam = -1;
-  if (!o.bubble.empty() && (bubbleParam = FindParam(*plug, o.bubble)) < 0)
+  if (!o.bubble.empty() && (bubbleParam = FindParam(o.bubble)) < 0)
   {
-    ReportError(kCommand, "--bubble: no parameter is called \"" + o.bubble + "\"");
+    ReportError(kCommand, "--bubble: there is no parameter \"" + o.bubble + "\"");
     return 1;
   }
 

@@ -153,7 +153,7 @@ TEST(EditorCommandArguments, ABadSettingIsRefusedBeforeAnyWindow)
   TempDir home;
   const ProgramRun run = RunProgram({"editor", "--set", "Mid Freq=9"}, home);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("\"9\" is not a value of \"Mid Freq\""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\"Mid Freq\" cannot be \"9\""), std::string::npos) << run.err;
 }
 
 } // namespace

@@ -176,16 +176,16 @@ TEST_P(SnapshotRefusal, SaysWhatIsWrongAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
   Arguments, SnapshotRefusal,
-  testing::Values(BadCase{"a value outside the range", {"--set", "Preamp Gain=30"}, "it takes -24 to 24 dB"},
-                  BadCase{"an unknown name", {"--set", "Presence=3"}, "no parameter is called \"Presence\""},
-                  BadCase{"a fraction for a selector", {"--set", "HighPass=2.5"}, "whole numbers"},
-                  BadCase{"an unknown display text", {"--set", "HighPass=81Hz"}, "\"80Hz\""},
-                  BadCase{"a wrong label", {"--set", "Preamp Gain=3 Hz"}, "is not a value of"},
+  testing::Values(BadCase{"a value outside the range", {"--set", "Preamp Gain=30"}, "it takes a number from -24 to 24 (dB)"},
+                  BadCase{"an unknown name", {"--set", "Presence=3"}, "there is no parameter \"Presence\""},
+                  BadCase{"a fraction for a selector", {"--set", "HighPass=2.5"}, "\"HighPass\" cannot be \"2.5\""},
+                  BadCase{"an unknown display text", {"--set", "HighPass=81Hz"}, "one of OFF, 50Hz, 80Hz, 160Hz, 300Hz"},
+                  BadCase{"a wrong label", {"--set", "Preamp Gain=3 Hz"}, "\"Preamp Gain\" cannot be \"3 Hz\""},
                   BadCase{"no value", {"--set", "Preamp Gain"}, "is not a setting"},
-                  BadCase{"host ID out of range", {"--set", "12=1"}, "no parameter is called \"12\""},
+                  BadCase{"host ID out of range", {"--set", "12=1"}, "there is no parameter \"12\""},
                   BadCase{"a bubble for Bypass", {"--bubble", "Bypass"}, "shows no bubble"},
                   BadCase{"a bubble for Mic Pre", {"--bubble", "Mic Pre"}, "shows no bubble"},
-                  BadCase{"a bubble for nothing", {"--bubble", "Nope"}, "no parameter is called"},
+                  BadCase{"a bubble for nothing", {"--bubble", "Nope"}, "there is no parameter \"Nope\""},
                   BadCase{"a scale beyond twice", {"--scale", "3"}, "--scale"},
                   BadCase{"a display scale of 5", {"--display-scale", "5"}, "--display-scale"},
                   BadCase{"no such resources folder", {"--resources", "/nonexistent/art"}, "is not a folder"}));
