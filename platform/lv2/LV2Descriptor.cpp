@@ -54,8 +54,9 @@ int ChannelsOf(const LV2_Descriptor* descriptor)
 
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*, const LV2_Feature* const* features)
 {
-  // The rate travels on as a 32-bit float; one that is no usable rate gives no instance.
-  if (!std::isfinite(rate) || rate < 1.0 || rate > 1.0e7)
+  // The rate travels on as a 32-bit float; one that is no usable rate, or one the strip's
+  // filters cannot be designed for, gives no instance.
+  if (!std::isfinite(rate) || rate <= Corvalstrip::kLowestSampleRate || rate > 1.0e7)
     return nullptr;
   try
   {

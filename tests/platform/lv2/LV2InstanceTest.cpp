@@ -344,10 +344,20 @@ INSTANTIATE_TEST_SUITE_P(Hosts, InstanceSetups,
 
 TEST(InstanceSetups, RefuseARateThatIsNoRate)
 {
-  for (double rate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+  for (double rate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                      8000.0, 10000.0})
   {
     Instance lv2(kStereoURI, HostSetup{rate, 0, 0, true});
     EXPECT_FALSE(lv2.Valid()) << rate;
+  }
+}
+
+TEST(InstanceSetups, AcceptTheLowestRatesTheStripRunsAt)
+{
+  for (double rate : {10001.0, 11025.0})
+  {
+    Instance lv2(kStereoURI, HostSetup{rate, 0, 0, true});
+    EXPECT_TRUE(lv2.Valid()) << rate;
   }
 }
 
