@@ -13,6 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef CORVALSTRIP_LV2_BINARY
+#include "LV2Ports.h"
+
+#include <dlfcn.h>
+#include <lv2/core/lv2.h>
+#include <lv2/urid/urid.h>
+
+#include <map>
+#endif
+
 #include <algorithm>
 #include <iterator>
 #include <atomic>
@@ -141,6 +151,7 @@ enum class Way
   kEntry,          // the processor entry
   kProcedure,      // the wrapper's processing procedure, in this process
   kBundle,         // the processing procedure registered by the built bundle
+  kLV2,            // run of the LV2 plug-in in the built LV2 binary
 };
 
 const char* NameOf(Way way)
@@ -151,6 +162,7 @@ const char* NameOf(Way way)
     case Way::kEntry: return "processor entry";
     case Way::kProcedure: return "processing procedure";
     case Way::kBundle: return "bundle's processing procedure";
+    case Way::kLV2: return "LV2 run";
   }
   return "?";
 }
@@ -223,6 +235,94 @@ private:
   AAX_ITransport* mTransportPtr = &mTransport;
 };
 
+#ifdef CORVALSTRIP_LV2_BINARY
+// The LV2 binary, loaded once as a host loads it, and one of its plug-ins instantiated with a
+// URID map, every port connected to buffers made here.
+class LV2Path
+{
+public:
+  explicit LV2Path(int channels)
+    : mChannels(channels)
+  {
+    const LV2_Descriptor* d = Find(corvalstrip::lv2::kVariants[channels - 1].uri);
+    EXPECT_NE(d, nullptr) << "no such plug-in in " << CORVALSTRIP_LV2_BINARY;
+    if (!d)
+      return;
+    mMap.handle = this;
+    mMap.map = &LV2Path::Map;
+    const LV2_Feature mapFeature{LV2_URID__map, &mMap};
+    const LV2_Feature* features[] = {&mapFeature, nullptr};
+    mHandle = d->instantiate(d, 48000.0, CORVALSTRIP_LV2_BUNDLE_DIR, features);
+    EXPECT_NE(mHandle, nullptr);
+    if (!mHandle)
+      return;
+    mDescriptor = d;
+    for (int i = 0; i < corvalstrip::kNumParams; ++i)
+      mControls[static_cast<size_t>(i)] = static_cast<float>(corvalstrip::kParamTable[static_cast<size_t>(i)].defaultValue);
+    mControls[corvalstrip::lv2::kEnabledPort] = 1.0f;
+    for (uint32_t port = 0; port <= corvalstrip::lv2::kLatencyPort; ++port)
+      d->connect_port(mHandle, port, &mControls[port]);
+    for (int c = 0; c < channels; ++c)
+    {
+      mIn[c].assign(kLongest, 0.0f);
+      mOut[c].assign(kLongest, 0.0f);
+      for (int i = 0; i < kLongest; ++i)
+        mIn[c][static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(0.01 * i * (c + 1)));
+      d->connect_port(mHandle, corvalstrip::lv2::AudioInPort(c), mIn[c].data());
+      d->connect_port(mHandle, corvalstrip::lv2::AudioOutPort(c, channels), mOut[c].data());
+    }
+    d->activate(mHandle);
+  }
+  ~LV2Path()
+  {
+    if (mDescriptor)
+    {
+      mDescriptor->deactivate(mHandle);
+      mDescriptor->cleanup(mHandle);
+    }
+  }
+  LV2Path(const LV2Path&) = delete;
+  LV2Path& operator=(const LV2Path&) = delete;
+
+  bool Ready() const { return mDescriptor != nullptr; }
+  // A port takes the parameter's own units; a normalised value maps onto the range as given.
+  void Set(int idx, double normalized)
+  {
+    const corvalstrip::ParamSpec& spec = corvalstrip::kParamTable[static_cast<size_t>(idx)];
+    mControls[static_cast<size_t>(idx)] = static_cast<float>(spec.min + normalized * (spec.max - spec.min));
+  }
+  void SetHostBypass(bool on) { mControls[corvalstrip::lv2::kEnabledPort] = on ? 0.0f : 1.0f; }
+  void Block(int n) { mDescriptor->run(mHandle, static_cast<uint32_t>(n)); }
+
+private:
+  static const LV2_Descriptor* Find(const char* uri)
+  {
+    static void* library = dlopen(CORVALSTRIP_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(library, nullptr) << dlerror();
+    if (!library)
+      return nullptr;
+    const auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
+    for (uint32_t i = 0; entry && entry(i); ++i)
+      if (std::string(entry(i)->URI) == uri)
+        return entry(i);
+    return nullptr;
+  }
+  static LV2_URID Map(LV2_URID_Map_Handle handle, const char* uri)
+  {
+    auto& ids = static_cast<LV2Path*>(handle)->mIds;
+    return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
+  }
+
+  int mChannels;
+  std::map<std::string, LV2_URID> mIds;
+  LV2_URID_Map mMap{};
+  const LV2_Descriptor* mDescriptor = nullptr;
+  LV2_Handle mHandle = nullptr;
+  float mControls[corvalstrip::lv2::kLatencyPort + 1] = {};
+  std::vector<float> mIn[2], mOut[2];
+};
+#endif
+
 // One strip reached one way, with every buffer made in advance.
 class AudioPath
 {
@@ -244,7 +344,15 @@ public:
       }
     }
     const uint32_t format = channels == 1 ? AAX_eStemFormat_Mono : AAX_eStemFormat_Stereo;
-    if (way == Way::kBundle)
+    if (way == Way::kLV2)
+    {
+#ifdef CORVALSTRIP_LV2_BINARY
+      mLV2 = std::make_unique<LV2Path>(channels);
+      if (!mLV2->Ready())
+        return;
+#endif
+    }
+    else if (way == Way::kBundle)
     {
       std::string error;
       mHosted = aaxhost::Instance::Create(LoadedBundle(), 0, channels - 1, 48000.0f, iplug::kDefaultMaxBlockSize, error);
@@ -264,13 +372,24 @@ public:
     Set(corvalstrip::kOversampling, oversampling ? 1.0 : 0.0);
   }
 
-  bool Ready() const { return mHosted || mStrip; }
+  bool Ready() const
+  {
+#ifdef CORVALSTRIP_LV2_BINARY
+    if (mLV2)
+      return mLV2->Ready();
+#endif
+    return mHosted || mStrip;
+  }
   bool TakesLongBlocks() const { return mWay != Way::kBlockProcessor; }
   bool HasHostBypass() const { return mWay != Way::kBlockProcessor; }
 
   // A normalised value from the host, outside the audio callback.
   void Set(int idx, double normalized)
   {
+#ifdef CORVALSTRIP_LV2_BINARY
+    if (mLV2)
+      return mLV2->Set(idx, normalized);
+#endif
     if (mHosted)
       mHosted->SetParameter(iplug::IPlugAAX::HostParamID(idx), normalized);
     else
@@ -279,6 +398,10 @@ public:
 
   void SetHostBypass(bool on)
   {
+#ifdef CORVALSTRIP_LV2_BINARY
+    if (mLV2)
+      return mLV2->SetHostBypass(on);
+#endif
     if (mHosted)
       mHosted->SetParameter(mHosted->MasterBypassID(), on ? 1.0 : 0.0);
     else
@@ -302,6 +425,11 @@ public:
       case Way::kEntry: mStrip->plug->ProcessBuffers(ins, outs, n); break;
       case Way::kProcedure: mRecord->Render(ins, outs, mChannels, n); break;
       case Way::kBundle: mBundleRecord->Render(ins, outs, mChannels, n); break;
+      case Way::kLV2:
+#ifdef CORVALSTRIP_LV2_BINARY
+        mLV2->Block(n);
+#endif
+        break;
     }
   }
 
@@ -314,6 +442,9 @@ private:
   std::unique_ptr<striphost::RenderRecord> mRecord;
   std::unique_ptr<aaxhost::Instance> mHosted;
   std::unique_ptr<BundleRecord> mBundleRecord;
+#ifdef CORVALSTRIP_LV2_BINARY
+  std::unique_ptr<LV2Path> mLV2;
+#endif
 };
 
 struct PathCase
@@ -392,5 +523,24 @@ INSTANTIATE_TEST_SUITE_P(Table, AudioPathCase,
                                          PathCase{Way::kProcedure, 2, false}, PathCase{Way::kProcedure, 2, true},
                                          PathCase{Way::kBundle, 1, false}, PathCase{Way::kBundle, 1, true},
                                          PathCase{Way::kBundle, 2, false}, PathCase{Way::kBundle, 2, true}));
+
+#ifdef CORVALSTRIP_LV2_BINARY
+// The watch reaches into the LV2 binary too: instantiation takes the construction lock and
+// allocates.
+TEST(AudioPathWatch, SeesWhatTheLV2BinaryDoes)
+{
+  SkipWithoutAllocationHooks();
+  AudioPathWatchBegin();
+  auto path = std::make_unique<LV2Path>(2);
+  const AudioPathCounts counts = AudioPathWatchEnd();
+  ASSERT_TRUE(path->Ready());
+  EXPECT_GE(counts.allocations, 1);
+  EXPECT_GE(counts.locks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LV2, AudioPathCase,
+                         testing::Values(PathCase{Way::kLV2, 1, false}, PathCase{Way::kLV2, 1, true},
+                                         PathCase{Way::kLV2, 2, false}, PathCase{Way::kLV2, 2, true}));
+#endif
 
 } // namespace
