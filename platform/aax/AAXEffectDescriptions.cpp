@@ -7,7 +7,6 @@
 #include "ChannelIO.h"
 #include "IPlugAAX.h"
 
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -22,12 +21,14 @@ void Combine(AAX_Result& err, AAX_Result result)
     err = result;
 }
 
-// A non-zero code so far goes to the library's assertion handler; the description goes on.
-void Check(const AAX_ICollection& collection, AAX_Result err,
-           std::source_location where = std::source_location::current())
+// A non-zero code so far goes to the library's assertion handler, with the caller's file and
+// line; the description goes on. (The builtins name the call site as std::source_location
+// would; clang 14 with this standard library has no std::source_location.)
+void Check(const AAX_ICollection& collection, AAX_Result err, const char* file = __builtin_FILE(),
+           int line = __builtin_LINE())
 {
   if (err != AAX_SUCCESS)
-    collection.HandleAssertFailure(where.file_name(), static_cast<int32_t>(where.line()), "err == AAX_SUCCESS");
+    collection.HandleAssertFailure(file, static_cast<int32_t>(line), "err == AAX_SUCCESS");
 }
 
 // The pieces of a name before the first empty one, split at line breaks.
