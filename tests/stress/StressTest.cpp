@@ -9,7 +9,6 @@
 
 #include "StripHost.h"
 
-#include "CorvalstripLayout.h"
 #include "IGraphics.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +33,6 @@ using striphost::kChunkID;
 namespace {
 
 constexpr double kDefaultSeconds = 3.0;
-
 
 double StressSeconds()
 {
