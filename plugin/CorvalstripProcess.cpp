@@ -85,6 +85,7 @@ inline Pair Curve(Pair u)
 {
   if constexpr (kCharacter == 0)
   {
+    // tanh(u) - (0.1 tanh(u^3) + (-0.6) tanh(u^4))
     const Pair u2 = _mm_mul_pd(u, u);
     const Pair u3 = _mm_mul_pd(u2, u);
     const Pair u4 = _mm_mul_pd(u3, u);
@@ -95,6 +96,7 @@ inline Pair Curve(Pair u)
   }
   else
   {
+    // (tanh(u) - (0.05 tanh(u^2) + 0.7 tanh(u^3))) + 0.6 atan(u^7)
     const Pair u2 = _mm_mul_pd(u, u);
     const Pair u3 = _mm_mul_pd(u, u2);
     const Pair u7 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(u3, u), u), u), u);
@@ -107,13 +109,16 @@ inline Pair Curve(Pair u)
   }
 }
 
-// The saturation of a pair with its drive steps: curve(u) / make-up, u = x * drive (the
-// oversampled form doubles x first, as x + x).
+// The saturation of n pairs x[i] with their drive steps, into out[i] (which may be x):
+// curve(u) / make-up with u = x * drive (the oversampled form doubles x first, as x + x).
 template <int kCharacter, bool kDoubled>
-inline Pair Saturate(Pair x, Pair drive, Pair makeUp)
+void SaturateRun(const Pair* x, const Pair* drive, const Pair* makeUp, Pair* out, int n)
 {
-  const Pair in = kDoubled ? _mm_add_pd(x, x) : x;
-  return _mm_div_pd(Curve<kCharacter>(_mm_mul_pd(in, drive)), makeUp);
+  for (int i = 0; i < n; ++i)
+  {
+    const Pair in = kDoubled ? _mm_add_pd(x[i], x[i]) : x[i];
+    out[i] = _mm_div_pd(Curve<kCharacter>(_mm_mul_pd(in, drive[i])), makeUp[i]);
+  }
 }
 
 // Loads the delay lines of a left and a right OSAA, at an even number of calls, as their two
@@ -168,6 +173,8 @@ void StoreDecimator(OSEQ& l, OSEQ& r, const Pair* first, const Pair* second, int
   }
 }
 
+// The stages below are kept out of line: each loop then has the registers to itself.
+
 // The settings a block runs with, each read once at its start: a change made by another thread
 // while the block runs is heard from the next block on, like every other setting. The "Mic Pre"
 // parameter's value (the oversampled form's choice of curve) is read once per block too.
@@ -184,7 +191,7 @@ struct BlockSettings
 // The drive steps of a chunk in the order the saturations take them: with two oversampled
 // sub-steps, their two pairs (kept), then the base-rate pair (taken, not heard); without
 // oversampling, the base-rate pair (kept).
-void DriveSequence(SmootherSteps& steps, ProcessScratch& w, int n, int subSteps)
+[[gnu::noinline]] void DriveSequence(SmootherSteps& steps, ProcessScratch& w, int n, int subSteps)
 {
   for (int i = 0; i < n; ++i)
   {
@@ -200,79 +207,118 @@ void DriveSequence(SmootherSteps& steps, ProcessScratch& w, int n, int subSteps)
 }
 
 // The anti-denormal offset (the same for both channels, its sign flipping every sample) and
-// the pre-emphasis, in single precision between the sections. Returns the offset as it stands
-// after the chunk.
-double PreEmphasis(Corvalstrip& p, const double* const* in, int n)
+// the pre-emphasis, in single precision between the sections, as a pipeline like the
+// de-emphasis. Returns the offset as it stands after the chunk.
+[[gnu::noinline]] double PreEmphasis(Corvalstrip& p, const double* const* in, int n)
 {
   StereoBiquad low(p.preLowL, p.preLowR), mid(p.preMidL, p.preMidR), high(p.preHighL, p.preHighR);
-  double d = p.antiDenormal;
-  for (int i = 0; i < n; ++i)
+  Pair* pre = p.scratch.pre;
+  const double d = p.antiDenormal;
+  Pair fromLow = _mm_setzero_pd(), fromMid = _mm_setzero_pd();
+  auto step = [&]<bool kEdge>(int i) {
+    auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
+    if (runs(i - 2))
+      pre[i - 2] = high.Process(fromMid);
+    if (runs(i - 1))
+      fromMid = mid.Process(fromLow);
+    if (runs(i))
+      fromLow = low.Process(RoundToFloat(_mm_sub_pd(MakePair(in[0][i], in[1][i]), Both((i & 1) ? -d : d))));
+  };
+  for (int i = 0; i < n + 2; ++i)
   {
-    Pair x = RoundToFloat(_mm_sub_pd(MakePair(in[0][i], in[1][i]), Both(d)));
-    x = low.Process(x);
-    x = mid.Process(x);
-    p.scratch.pre[i] = high.Process(x);
-    d = -d;
+    if (i >= 2 && i < n)
+      step.template operator()<false>(i);
+    else
+      step.template operator()<true>(i);
   }
   low.Store(p.preLowL, p.preLowR);
   mid.Store(p.preMidL, p.preMidR);
   high.Store(p.preHighL, p.preHighR);
-  return d;
+  return (n & 1) ? -d : d;
 }
 
 // The preamp without oversampling: the base-rate form on the pre-emphasised signal.
-void BaseRatePreamp(ProcessScratch& w, int n, int character)
+[[gnu::noinline]] void BaseRatePreamp(ProcessScratch& w, int n, int character)
 {
   if (character == 0)
-    for (int i = 0; i < n; ++i)
-      w.sat[i] = Saturate<0, false>(w.pre[i], w.driveGain[0][i], w.makeUp[0][i]);
+    SaturateRun<0, false>(w.pre, w.driveGain[0], w.makeUp[0], w.sat, n);
   else
-    for (int i = 0; i < n; ++i)
-      w.sat[i] = Saturate<1, false>(w.pre[i], w.driveGain[0][i], w.makeUp[0][i]);
+    SaturateRun<1, false>(w.pre, w.driveGain[0], w.makeUp[0], w.sat, n);
 }
 
 // High-pass (skipped at "OFF", so that its history stays as it was), low shelf, then the mid
-// and high sections at twice the rate: the inverted signal, then a stuffed zero. The high
-// sections are designed afresh only when their smoothed control moved: a design depends on
-// nothing else, so an unchanged control gives the coefficients they already hold.
-void Sections(Corvalstrip& p, int n, bool highPass, double highRate)
+// and high sections at twice the rate: the inverted signal, then a stuffed zero; a pipeline like
+// the colour filters'. The high sections are designed afresh only when their smoothed control
+// moved: a design depends on nothing else, so an unchanged control gives the coefficients they
+// already hold.
+template <bool kHighPass>
+void RunSections(Corvalstrip& p, int n, double highRate)
 {
   ProcessScratch& w = p.scratch;
   StereoSection hp(p.hpL, p.hpR), low(p.lowL, p.lowR), mid(p.midL, p.midR), high(p.highL, p.highR);
-  if (std::bit_cast<uint64_t>(highRate) != std::bit_cast<uint64_t>(w.highDesignRate))
-  {
-    w.highDesignRate = highRate;
-    w.highDesigned = _mm_set1_pd(__builtin_nan(""));
-  }
   Pair designed = w.highDesigned;
   Pair* first = w.midFirst + kDecimFirst;
   Pair* second = w.midSecond + kDecimSecond;
-  LoadDecimator(p.decimL, p.decimR, w.midFirst, w.midSecond);
-  for (int i = 0; i < n; ++i)
-  {
-    const Pair h = highPass ? hp.Process(w.sat[i]) : w.sat[i];
-    const Pair l = low.Process(h);
-    if (!SameBits(w.highControl[i], designed)) [[unlikely]]
+  Pair fromHp = _mm_setzero_pd(), fromLow = _mm_setzero_pd(), fromMid1 = _mm_setzero_pd(),
+       fromMid2 = _mm_setzero_pd();
+  auto step = [&]<bool kEdge>(int i) {
+    auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
+    if (runs(i - 3))
     {
-      designed = w.highControl[i];
-      p.highL.Calc(highRate, Left(designed));
-      p.highR.Calc(highRate, Right(designed));
-      high.Design(p.highL, p.highR);
+      const int k = i - 3;
+      if (!SameBits(w.highControl[k], designed)) [[unlikely]]
+      {
+        designed = w.highControl[k];
+        p.highL.Calc(highRate, Left(designed));
+        p.highR.Calc(highRate, Right(designed));
+        high.Design(p.highL, p.highR);
+      }
+      first[k] = high.Process(fromMid1);
+      second[k] = high.Process(fromMid2);
     }
-    first[i] = high.Process(mid.Process(Negate(l)));
-    second[i] = high.Process(mid.Process(_mm_setzero_pd()));
+    if (runs(i - 2))
+    {
+      fromMid1 = mid.Process(Negate(fromLow));
+      fromMid2 = mid.Process(_mm_setzero_pd());
+    }
+    if (runs(i - 1))
+      fromLow = low.Process(fromHp);
+    if (runs(i))
+      fromHp = kHighPass ? hp.Process(w.sat[i]) : w.sat[i];
+  };
+  for (int i = 0; i < n + 3; ++i)
+  {
+    if (i >= 3 && i < n)
+      step.template operator()<false>(i);
+    else
+      step.template operator()<true>(i);
   }
   w.highDesigned = designed;
-  if (highPass)
+  if (kHighPass)
     hp.Store(p.hpL, p.hpR);
   low.Store(p.lowL, p.lowR);
   mid.Store(p.midL, p.midR);
   high.Store(p.highL, p.highR);
 }
 
+[[gnu::noinline]] void Sections(Corvalstrip& p, int n, bool highPass, double highRate)
+{
+  ProcessScratch& w = p.scratch;
+  if (std::bit_cast<uint64_t>(highRate) != std::bit_cast<uint64_t>(w.highDesignRate))
+  {
+    w.highDesignRate = highRate;
+    w.highDesigned = _mm_set1_pd(__builtin_nan(""));
+  }
+  LoadDecimator(p.decimL, p.decimR, w.midFirst, w.midSecond);
+  if (highPass)
+    RunSections<true>(p, n, highRate);
+  else
+    RunSections<false>(p, n, highRate);
+}
+
 // The decimator: its fold over the stuffed slots, then the centre tap, which meets the signal
 // slot 16 samples back, and the factor 2.
-void Decimate(Corvalstrip& p, int n)
+[[gnu::noinline]] void Decimate(Corvalstrip& p, int n)
 {
   ProcessScratch& w = p.scratch;
   FoldOddTaps(w.midSecond, kDecimSecond - 1, kDecimSecond - 32, kDecimatorTaps, w.post, n);
@@ -284,23 +330,38 @@ void Decimate(Corvalstrip& p, int n)
 
 // De-emphasis and the final band-pass, the output trim, and the processed or the dry signal,
 // both with the offset taken off again (D, the offset as it stands after each sample's flip).
-void PostEmphasis(Corvalstrip& p, const double* const* in, double* const* out, int n, bool active, double D)
+// The four filters run as a pipeline: in one pass of the loop each works on the sample after
+// the one the filter behind it works on, so that their recursions overlap.
+[[gnu::noinline]] void PostEmphasis(Corvalstrip& p, const double* const* in, double* const* out, int n, bool active, double D)
 {
   ProcessScratch& w = p.scratch;
   StereoBiquad low(p.postLowL, p.postLowR), mid(p.postMidL, p.postMidR), high(p.postHighL, p.postHighR),
     band(p.outBandL, p.outBandR);
-  for (int i = 0; i < n; ++i)
+  Pair fromLow = _mm_setzero_pd(), fromMid = _mm_setzero_pd(), fromHigh = _mm_setzero_pd();
+  auto step = [&]<bool kEdge>(int i) {
+    auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
+    if (runs(i - 3))
+    {
+      const int k = i - 3;
+      const Pair t = _mm_mul_pd(band.Process(fromHigh), w.trimGain[k]);
+      const double d = (k & 1) ? -D : D;
+      const Pair y = _mm_sub_pd(active ? t : MakePair(in[0][k], in[1][k]), Both(d));
+      _mm_storel_pd(out[0] + k, y);
+      _mm_storeh_pd(out[1] + k, y);
+    }
+    if (runs(i - 2))
+      fromHigh = high.Process(fromMid);
+    if (runs(i - 1))
+      fromMid = mid.Process(fromLow);
+    if (runs(i))
+      fromLow = low.Process(RoundToFloat(w.post[i]));
+  };
+  for (int i = 0; i < n + 3; ++i)
   {
-    Pair x = RoundToFloat(w.post[i]);
-    x = low.Process(x);
-    x = mid.Process(x);
-    x = high.Process(x);
-    const Pair f = band.Process(x);
-    const Pair t = _mm_mul_pd(f, w.trimGain[i]);
-    const Pair y = _mm_sub_pd(active ? t : MakePair(in[0][i], in[1][i]), Both(D));
-    _mm_storel_pd(out[0] + i, y);
-    _mm_storeh_pd(out[1] + i, y);
-    D = -D;
+    if (i >= 3 && i < n)
+      step.template operator()<false>(i);
+    else
+      step.template operator()<true>(i);
   }
   low.Store(p.postLowL, p.postLowR);
   mid.Store(p.postMidL, p.postMidR);
@@ -477,17 +538,20 @@ void Corvalstrip::OversampledPreamp(int n, int character)
   Pair* downFirst = w.downFirst + kOverFirst;
   Pair* downSecond = w.downSecond + kOverSecond;
   if (character == 0)
-    for (int i = 0; i < n; ++i)
-    {
-      downFirst[i] = _mm_add_pd(Saturate<0, true>(w.upOutFirst[i], w.driveGain[0][i], w.makeUp[0][i]), downFirstOffset);
-      downSecond[i] = _mm_add_pd(Saturate<0, true>(w.upOutSecond[i], w.driveGain[1][i], w.makeUp[1][i]), downOffset);
-    }
+  {
+    SaturateRun<0, true>(w.upOutFirst, w.driveGain[0], w.makeUp[0], w.upOutFirst, n);
+    SaturateRun<0, true>(w.upOutSecond, w.driveGain[1], w.makeUp[1], w.upOutSecond, n);
+  }
   else
-    for (int i = 0; i < n; ++i)
-    {
-      downFirst[i] = _mm_add_pd(Saturate<1, true>(w.upOutFirst[i], w.driveGain[0][i], w.makeUp[0][i]), downFirstOffset);
-      downSecond[i] = _mm_add_pd(Saturate<1, true>(w.upOutSecond[i], w.driveGain[1][i], w.makeUp[1][i]), downOffset);
-    }
+  {
+    SaturateRun<1, true>(w.upOutFirst, w.driveGain[0], w.makeUp[0], w.upOutFirst, n);
+    SaturateRun<1, true>(w.upOutSecond, w.driveGain[1], w.makeUp[1], w.upOutSecond, n);
+  }
+  for (int i = 0; i < n; ++i)
+  {
+    downFirst[i] = _mm_add_pd(w.upOutFirst[i], downFirstOffset);
+    downSecond[i] = _mm_add_pd(w.upOutSecond[i], downOffset);
+  }
 
   // Down-sampling: the first calls' outputs.
   FoldOddTaps(w.downSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.sat, n);
