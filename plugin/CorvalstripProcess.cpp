@@ -55,6 +55,10 @@ public:
     return MakePair(l, Next());
   }
 
+  // Once settled, the value every further step returns.
+  bool Settled() const { return mSettled; }
+  double Value() const { return mSmoother.z; }
+
 private:
   Smoother& mSmoother;
   double mTarget;
@@ -193,9 +197,11 @@ struct BlockSettings
 // oversampling, the base-rate pair (kept).
 [[gnu::noinline]] void DriveSequence(SmootherSteps& steps, ProcessScratch& w, int n, int subSteps)
 {
-  for (int i = 0; i < n; ++i)
+  const int kept = std::max(subSteps, 1);
+  int i = 0;
+  for (; i < n && !steps.Settled(); ++i)
   {
-    for (int j = 0; j < std::max(subSteps, 1); ++j)
+    for (int j = 0; j < kept; ++j)
     {
       const PairSteps g = NextPairSteps(steps);
       w.driveGain[j][i] = g.drive;
@@ -204,6 +210,22 @@ struct BlockSettings
     if (subSteps > 0)
       NextPairSteps(steps);
   }
+  // Settled (or done): every further step gives the same value.
+  const Pair g = Both(steps.Value());
+  for (int j = 0; j < kept; ++j)
+    for (int k = i; k < n; ++k)
+      w.driveGain[j][k] = w.makeUp[j][k] = g;
+}
+
+// Two steps per sample (left, then right), as the trim and the high shelf take them.
+void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
+{
+  int i = 0;
+  for (; i < n && !steps.Settled(); ++i)
+    out[i] = steps.NextPair();
+  const Pair g = Both(steps.Value());
+  for (; i < n; ++i)
+    out[i] = g;
 }
 
 // The anti-denormal offset (the same for both channels, its sign flipping every sample) and
@@ -448,14 +470,12 @@ void Corvalstrip::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, 
     double* out[2] = {outputs[0] + start, outputs[1] + start};
 
     // 1. The settings' sequences.
-    for (int i = 0; i < n; ++i)
-      scratch.highControl[i] = highSteps.NextPair();
+    ChannelSequence(highSteps, scratch.highControl, n);
     if (fastOver)
       DriveSequence(driveSteps, scratch, n, 2);
     else if (s.subSteps == 0)
       DriveSequence(driveSteps, scratch, n, 0);
-    for (int i = 0; i < n; ++i)
-      scratch.trimGain[i] = trimSteps.NextPair();
+    ChannelSequence(trimSteps, scratch.trimGain, n);
 
     // 2. Anti-denormal offset and pre-emphasis.
     const double firstOffset = antiDenormal;

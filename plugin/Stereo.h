@@ -157,9 +157,22 @@ constexpr std::array<double, kHalf> OddTapPairs(const std::array<double, kHalf +
 alignas(16) inline constexpr auto kOversamplingTaps = OddTapPairs<OSAA::kCentre>(OSAA::coeffs);
 alignas(16) inline constexpr auto kDecimatorTaps = OddTapPairs<OSEQ::kCentre>(OSEQ::coeffs);
 
-// The symmetric fold of a half-band filter over one polyphase stream: for each of `count`
-// outputs i, y = 0.0, then y += tap[j] * (x[newest + i - j] + x[oldest + i + j]) for the taps j
-// in order, exactly as the filters sum it. Four outputs are summed side by side, each in its own
+// The symmetric fold of a half-band filter over one polyphase stream for one output: y = 0.0,
+// then y += tap[j] * (x[newest - j] + x[oldest + j]) for the taps j in order, exactly as the
+// filters sum it.
+template <size_t kTwice>
+inline Pair FoldOne(const Pair* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs)
+{
+  const Pair* hi = x + newest;
+  const Pair* lo = x + oldest;
+  Pair y = _mm_setzero_pd();
+  for (int j = 0; j < static_cast<int>(kTwice / 2); ++j)
+    y = _mm_add_pd(y, _mm_mul_pd(_mm_add_pd(hi[-j], lo[j]), _mm_load_pd(tapPairs.data() + 2 * j)));
+  return y;
+}
+
+// The same fold for each of `count`
+// outputs i, over x[newest + i - j] and x[oldest + i + j]. Four outputs are summed side by side, each in its own
 // order, so that the additions of different outputs overlap.
 template <size_t kTwice>
 inline void FoldOddTaps(const Pair* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs, Pair* out,
@@ -187,14 +200,7 @@ inline void FoldOddTaps(const Pair* x, int newest, int oldest, const std::array<
     out[i + 3] = y3;
   }
   for (; i < count; ++i)
-  {
-    const Pair* hi = x + newest + i;
-    const Pair* lo = x + oldest + i;
-    Pair y = _mm_setzero_pd();
-    for (int j = 0; j < kTaps; ++j)
-      y = _mm_add_pd(y, _mm_mul_pd(_mm_add_pd(hi[-j], lo[j]), _mm_load_pd(taps + 2 * j)));
-    out[i] = y;
-  }
+    out[i] = FoldOne(x, newest + i, oldest + i, tapPairs);
 }
 
 } // namespace corvalstrip
