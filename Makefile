@@ -20,7 +20,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
-	./$(BUILD)/apps/corvalstrip params
+	./$(BUILD)/apps/corvalstrip demo
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,7 @@
 #include "Corvalstrip.h"
 
+#include "CorvalstripLayout.h"
+
 #include <cmath>
 
 namespace corvalstrip {
@@ -69,6 +71,9 @@ Corvalstrip::Corvalstrip(const iplug::InstanceInfo& info)
     for (int t = 0; t < spec.nTexts; ++t)
       param->SetDisplayText(t, spec.texts[static_cast<size_t>(t)]);
   }
+
+  mMakeGraphicsFunc = [this] { return MakeCorvalstripGraphics(*this); };
+  mLayoutFunc = LayoutCorvalstrip;
 
   // The settings take their first values here, before anything reads them.
   for (int i = 0; i < kNumParams; ++i)

@@ -33,6 +33,10 @@ public:
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   void OnReset() override;
 
+  // The state: the editor words, then the eleven values (CorvalstripState.cpp).
+  bool SerializeState(iplug::IByteChunk& chunk) const override;
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+
   // Settings: written by the parameter-change handler, read by the block processor when it
   // uses them. Each is a single 32- or 64-bit atomic, accessed with relaxed order.
   std::atomic<int32_t> active{0};     // 1 = strip in circuit, 0 = bypassed

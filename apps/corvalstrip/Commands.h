@@ -13,5 +13,10 @@ struct Outcome
 };
 
 void AddParamsCommand(CLI::App& app, Outcome& outcome);
+void AddRenderCommand(CLI::App& app, Outcome& outcome);
+void AddDemoCommand(CLI::App& app, Outcome& outcome);
+void AddDescribeCommand(CLI::App& app, Outcome& outcome);
+void AddSnapshotCommand(CLI::App& app, Outcome& outcome);
+void AddEditorCommand(CLI::App& app, Outcome& outcome);
 
 } // namespace corvalstrip::app

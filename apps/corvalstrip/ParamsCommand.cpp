@@ -21,6 +21,34 @@ std::string Number(const iplug::IParam& p, double v)
   return buf;
 }
 
+std::string Texts(const iplug::IParam& p)
+{
+  std::string texts;
+  for (int t = 0; t < p.NDisplayTexts(); ++t)
+  {
+    const auto& [value, text] = p.GetDisplayTextAtIdx(t);
+    texts += (t ? ", " : "") + Number(p, value) + " \"" + text + "\"";
+  }
+  return texts;
+}
+
+// The same list as a Markdown table, for the README.
+void PrintMarkdown()
+{
+  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
+  std::printf("| ID | Name | Kind | Range | Default | Step | Label | Display texts |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
+  for (int i = 0; i < plug->NParams(); ++i)
+  {
+    const iplug::IParam& p = *plug->GetParam(i);
+    const std::string texts = Texts(p);
+    std::printf("| %d | %s | %s | %s to %s | %s | %s | %s | %s |\n", i + 1, p.GetName(),
+                p.Type() == iplug::IParam::kTypeDouble ? "continuous" : "integer", Number(p, p.GetMin()).c_str(),
+                Number(p, p.GetMax()).c_str(), Number(p, p.GetDefault()).c_str(), Number(p, p.GetStep()).c_str(),
+                *p.GetLabel() ? p.GetLabel() : "", texts.c_str());
+  }
+}
+
 void PrintParams()
 {
   std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
@@ -29,12 +57,7 @@ void PrintParams()
   for (int i = 0; i < plug->NParams(); ++i)
   {
     const iplug::IParam& p = *plug->GetParam(i);
-    std::string texts;
-    for (int t = 0; t < p.NDisplayTexts(); ++t)
-    {
-      const auto& [value, text] = p.GetDisplayTextAtIdx(t);
-      texts += (t ? ", " : "") + Number(p, value) + " \"" + text + "\"";
-    }
+    const std::string texts = Texts(p);
     std::printf("%-3d %-13s %-7s %-6s %-6s %-8s %-5s %-6s %s\n", i + 1, p.GetName(),
                 p.Type() == iplug::IParam::kTypeDouble ? "double" : "int", Number(p, p.GetMin()).c_str(),
                 Number(p, p.GetMax()).c_str(), Number(p, p.GetDefault()).c_str(), Number(p, p.GetStep()).c_str(),
@@ -49,8 +72,13 @@ void AddParamsCommand(CLI::App& app, Outcome& outcome)
 {
   CLI::App* cmd = app.add_subcommand("params", "List the parameters as a host sees them: host ID, name, kind, "
                                                "range, default, step, label and display texts");
-  cmd->callback([&outcome] {
-    PrintParams();
+  auto markdown = std::make_shared<bool>(false);
+  cmd->add_flag("--markdown", *markdown, "Print the list as a Markdown table");
+  cmd->callback([&outcome, markdown] {
+    if (*markdown)
+      PrintMarkdown();
+    else
+      PrintParams();
     outcome.exitCode = 0;
   });
 }

@@ -15,6 +15,11 @@ int main(int argc, char** argv)
 
   Outcome outcome;
   AddParamsCommand(app, outcome);
+  AddRenderCommand(app, outcome);
+  AddDemoCommand(app, outcome);
+  AddDescribeCommand(app, outcome);
+  AddSnapshotCommand(app, outcome);
+  AddEditorCommand(app, outcome);
 
   try
   {

@@ -1,5 +1,6 @@
 #include "IGEditorDelegate.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace iplug {
@@ -9,7 +10,24 @@ IGEditorDelegate::IGEditorDelegate(int nParams)
 {
 }
 
-IGEditorDelegate::~IGEditorDelegate() = default;
+IGEditorDelegate::~IGEditorDelegate()
+{
+  // The host's view may already be gone when an instance is destroyed: tell it nothing.
+  mHostView = nullptr;
+  if (mGraphics && mCloseEditor)
+    mCloseEditor(*this);
+}
+
+bool IGEditorDelegate::EditorResize(int viewWidth, int viewHeight)
+{
+  if (!mHostView)
+    return false;
+  if (viewWidth == mLastViewWidth && viewHeight == mLastViewHeight)
+    return true;
+  mLastViewWidth = viewWidth;
+  mLastViewHeight = viewHeight;
+  return mHostView->SetViewSize(viewWidth, viewHeight);
+}
 
 bool IGEditorDelegate::SerializeEditorState(IByteChunk& chunk) const
 {
@@ -37,8 +55,11 @@ int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startP
 
   if (EditorIsOpen())
   {
-    if (width != 0 && height != 0 && scale != 0.0f)
+    if (EditorWordsUsable(width, height, scale))
     {
+      // The editor takes the new size at once: the words say so from now on, so a save
+      // straight after the restore holds them even before the editor has redrawn.
+      RecordEditorSize(width, height, scale);
       mPendingWidth.store(width, std::memory_order_relaxed);
       mPendingHeight.store(height, std::memory_order_relaxed);
       mPendingScale.store(scale, std::memory_order_relaxed);
@@ -50,6 +71,11 @@ int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startP
     RecordEditorSize(width, height, scale);
   }
   return pos;
+}
+
+bool IGEditorDelegate::EditorWordsUsable(int width, int height, float scale)
+{
+  return width > 0 && height > 0 && std::isfinite(scale) && scale > 0.0f;
 }
 
 void IGEditorDelegate::RecordEditorSize(int width, int height, float scale)

@@ -28,8 +28,13 @@ public:
   bool SerializeEditorState(IByteChunk& chunk) const;
   // Reads the three words at startPos; returns the position after them (12 bytes on), or -1
   // if the chunk ends early (the words not read become 0). An open editor is resized to
-  // them if all three are non-zero; with no editor open they are remembered for the next.
+  // them if they are usable, and the words take the new values at once; with no editor open
+  // they are remembered as read, for the next editor to open.
   int UnserializeEditorState(const IByteChunk& chunk, int startPos);
+  // Words an editor may be resized to: width and height above zero, a finite scale above
+  // zero. (All-zero words, as a fresh instance saves them, leave an editor's size alone; so
+  // do negative or non-finite ones, which only a damaged chunk holds.)
+  static bool EditorWordsUsable(int width, int height, float scale);
 
   // The editor words: the open editor's size and scale, else the remembered ones.
   int GetEditorWidth() const { return mEditorWidth.load(std::memory_order_relaxed); }
@@ -45,23 +50,41 @@ public:
   bool TakePendingEditorResize(int& width, int& height, float& scale);
 
   // The editor window. These are provided by the graphics layer (platform/graphics), so only
-  // programs that link it may call them. OpenWindow makes the graphics context with the
-  // factory, resizes it to the recorded words if all are non-zero, opens it inside the parent
-  // (nullptr: headless) and runs the layout; CloseWindow records the words and destroys it.
+  // programs that link it may call them, all on the editor's (UI) thread. OpenWindow makes the
+  // graphics context with the factory, resizes it to the recorded words if they are usable,
+  // opens it inside the parent (an X11 window id; nullptr: headless), runs the layout and gives
+  // every control its parameter's value; it returns the platform window (nullptr headless or
+  // if no window could be made: GetUI() tells whether an editor is open). CloseWindow records
+  // the words and destroys the context with its controls.
   void* OpenWindow(void* parent, IHostViewContainer* hostView = nullptr);
   void CloseWindow();
   igraphics::IGraphics* GetUI() { return mGraphics; }
   // The host asks for a highlight on the controls bound to a parameter (colour 0 red,
   // 1 blue, 2 green, 3 yellow).
   void SetControlHighlight(int paramIdx, bool highlighted, int colour);
+  // The host's view container handed to OpenWindow (nullptr when closed or headless).
+  IHostViewContainer* GetHostView() const { return mHostView; }
+
+  // The open editor's window changed size (in points: layout size times draw scale). Asks the
+  // host's view container to follow, only when width or height differ from the last size
+  // reported to it. Returns false when there is no view container or it refused. Host
+  // wrappers that resize their window another way override it.
+  virtual bool EditorResize(int viewWidth, int viewHeight);
 
   MakeGraphicsFunc mMakeGraphicsFunc;
   LayoutFunc mLayoutFunc;
 
 protected:
   igraphics::IGraphics* mGraphics = nullptr;
+  IHostViewContainer* mHostView = nullptr;
 
 private:
+  // Set by OpenWindow: closes the editor from the destructor, so that an instance destroyed
+  // with its editor open leaves nothing behind. A function pointer keeps this library free
+  // of the graphics layer.
+  void (*mCloseEditor)(IGEditorDelegate&) = nullptr;
+  int mLastViewWidth = 0;  // the size last reported to the host's view container
+  int mLastViewHeight = 0;
   std::atomic<int> mEditorWidth{0};
   std::atomic<int> mEditorHeight{0};
   std::atomic<float> mEditorScale{0.0f};

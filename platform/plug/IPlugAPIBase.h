@@ -40,13 +40,8 @@ public:
   }
   virtual void BeginInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
   virtual void EndInformHostOfParamChange(int paramIdx) { (void)paramIdx; }
-  // The editor's window changed size; the wrapper asks the host to follow.
-  virtual bool EditorResize(int viewWidth, int viewHeight)
-  {
-    (void)viewWidth;
-    (void)viewHeight;
-    return false;
-  }
+  // EditorResize (the editor's window changed size) is declared by IGEditorDelegate, which
+  // passes it to the host's view container; a wrapper may override it.
 
 private:
   Config mConfig;

@@ -1,0 +1,232 @@
+// corvalstrip editor: the editor of a live instance in a window on the X11 display. This
+// program plays the host: it makes the top-level window, lets the editor open inside it,
+// resizes it when the editor asks, and prints every parameter change on stdout.
+
+#include "Commands.h"
+#include "CorvalstripLayout.h"
+#include "EditorSession.h"
+#include "IGraphics.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvalstrip::app {
+
+namespace {
+
+constexpr const char* kCommand = "editor";
+
+struct EditorCommandOptions
+{
+  std::vector<std::string> settings;
+  std::string resources;
+};
+
+// The host's side of the editor's window: the top-level window that holds it.
+class TopLevelView : public iplug::IHostViewContainer
+{
+public:
+  TopLevelView(Display* display, Window window, Corvalstrip& plug)
+    : mDisplay(display)
+    , mWindow(window)
+    , mPlug(plug)
+  {
+  }
+
+  bool SetViewSize(int width, int height) override
+  {
+    // Points to pixels at the display's scale, which the editor has read.
+    const iplug::igraphics::IGraphics* graphics = mPlug.GetUI();
+    const float screenScale = graphics ? graphics->GetScreenScale() : 1.0f;
+    const int w = std::max(1, static_cast<int>(std::lround(width * screenScale)));
+    const int h = std::max(1, static_cast<int>(std::lround(height * screenScale)));
+    FixSize(w, h);
+    XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XFlush(mDisplay);
+    return true;
+  }
+
+  bool HandleParameterMouseDown(const char*, uint32_t) override { return false; }
+
+  // The window manager keeps the window at the editor's size; only the corner handle scales.
+  void FixSize(int w, int h)
+  {
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = w;
+    hints->min_height = hints->max_height = h;
+    XSetWMNormalHints(mDisplay, mWindow, hints);
+    XFree(hints);
+  }
+
+private:
+  Display* mDisplay;
+  Window mWindow;
+  Corvalstrip& mPlug;
+};
+
+// Prints "Name: display label" for every parameter whose value changed since the last call.
+class ChangePrinter
+{
+public:
+  explicit ChangePrinter(const Corvalstrip& plug)
+    : mPlug(plug)
+  {
+    for (int i = 0; i < plug.NParams(); ++i)
+      mValues.push_back(plug.GetParam(i)->Value());
+  }
+
+  void Print()
+  {
+    for (int i = 0; i < mPlug.NParams(); ++i)
+    {
+      const iplug::IParam& p = *mPlug.GetParam(i);
+      const double v = p.Value();
+      if (v == mValues[static_cast<size_t>(i)])
+        continue;
+      mValues[static_cast<size_t>(i)] = v;
+      std::string display;
+      p.GetDisplay(v, display);
+      std::printf("%s: %s%s%s\n", p.GetName(), display.c_str(), *p.GetLabel() ? " " : "", p.GetLabel());
+      std::fflush(stdout);
+    }
+  }
+
+private:
+  const Corvalstrip& mPlug;
+  std::vector<double> mValues;
+};
+
+// Ctrl-C and termination arrive as readable data on a descriptor, so the frame loop can wait
+// for them along with the display.
+int BlockQuitSignals()
+{
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0)
+    return -1;
+  return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+bool IsDirectory(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int RunEditor(const EditorCommandOptions& o)
+{
+  if (!o.resources.empty() && !IsDirectory(o.resources))
+  {
+    ReportError(kCommand, "--resources " + o.resources + " is not a folder");
+    return 1;
+  }
+  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
+  std::string error;
+  if (!ApplySettings(*plug, o.settings, error))
+  {
+    ReportError(kCommand, error);
+    return 1;
+  }
+
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+  {
+    const char* name = std::getenv("DISPLAY");
+    ReportError(kCommand, std::string("cannot open the X11 display \"") + (name ? name : "") +
+                            "\"; run it in a graphical session or under Xvfb (DISPLAY must name the display)");
+    return 1;
+  }
+  const int screen = DefaultScreen(display);
+  const Window top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kEditorWidth, kEditorHeight, 0,
+                                         BlackPixel(display, screen), BlackPixel(display, screen));
+  XStoreName(display, top, "Corvalstrip");
+  XClassHint* classHint = XAllocClassHint();
+  classHint->res_name = const_cast<char*>("corvalstrip");
+  classHint->res_class = const_cast<char*>("Corvalstrip");
+  XSetClassHint(display, top, classHint);
+  XFree(classHint);
+  Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(display, top, &deleteWindow, 1);
+  XSelectInput(display, top, StructureNotifyMask);
+
+  TopLevelView view(display, top, *plug);
+  view.FixSize(kEditorWidth, kEditorHeight);
+  ApplyEditorOptions(*plug, {o.resources, 0.0f, nullptr});
+  plug->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(top)), &view);
+  iplug::igraphics::IGraphics* graphics = plug->GetUI();
+  if (!graphics)
+  {
+    ReportError(kCommand, "the editor's window could not be opened on this display");
+    XDestroyWindow(display, top);
+    XCloseDisplay(display);
+    return 1;
+  }
+  ReportMissingArtwork(kCommand, *graphics);
+  XMapWindow(display, top);
+  XFlush(display);
+  std::fprintf(stderr, "corvalstrip editor: window 0x%lx; close it or press Ctrl-C to quit\n",
+               static_cast<unsigned long>(top));
+
+  const int signals = BlockQuitSignals();
+  ChangePrinter printer(*plug);
+  bool quit = false;
+  while (!quit)
+  {
+    while (XPending(display) > 0)
+    {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+        quit = true;
+      else if (event.type == DestroyNotify && event.xdestroywindow.window == top)
+        quit = true;
+    }
+    graphics = plug->GetUI();
+    if (quit || !graphics || !graphics->GetWindow())
+      break;
+    graphics->OnFrame();
+    printer.Print();
+
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signals, POLLIN, 0}};
+    if (poll(fds, signals >= 0 ? 2 : 1, 1000 / graphics->FPS()) > 0 && signals >= 0 && (fds[1].revents & POLLIN))
+      quit = true;
+  }
+
+  plug->CloseWindow();
+  XDestroyWindow(display, top);
+  XCloseDisplay(display);
+  if (signals >= 0)
+    close(signals);
+  return 0;
+}
+
+} // namespace
+
+void AddEditorCommand(CLI::App& app, Outcome& outcome)
+{
+  auto options = std::make_shared<EditorCommandOptions>();
+  CLI::App* cmd = app.add_subcommand("editor", "Open the editor of a live instance in a window on the X11 display "
+                                               "(changes are printed; close the window or press Ctrl-C to quit)");
+  cmd->add_option("--set", options->settings,
+                  "A parameter value to start with, \"Name=value\" (repeatable), as for snapshot")
+    ->allow_extra_args(false);
+  cmd->add_option("--resources", options->resources, "The folder that holds the artwork files");
+  cmd->callback([options, &outcome] { outcome.exitCode = RunEditor(*options); });
+}
+
+} // namespace corvalstrip::app

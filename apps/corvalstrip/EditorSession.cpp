@@ -1,0 +1,67 @@
+#include "EditorSession.h"
+
+#include "Settings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace corvalstrip::app {
+
+bool ApplySettings(Corvalstrip& plug, const std::vector<std::string>& texts, std::string& error)
+{
+  StripSetup setup;
+  for (const std::string& text : texts)
+  {
+    Setting setting{};
+    if (!ParseAssignment(text, setting, error))
+      return false;
+    setup.settings.push_back(setting);
+  }
+  ApplySetup(plug, setup);
+  return true;
+}
+
+void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options)
+{
+  auto make = plug.mMakeGraphicsFunc;
+  plug.mMakeGraphicsFunc = [make, options]() -> iplug::igraphics::IGraphics* {
+    iplug::igraphics::IGraphics* graphics = make ? make() : nullptr;
+    if (!graphics)
+      return nullptr;
+    if (!options.resources.empty())
+      graphics->SetResourcesPath(options.resources);
+    if (options.displayScale > 0.0f)
+      graphics->SetScreenScale(options.displayScale);
+    if (options.clock)
+      graphics->SetClock(options.clock);
+    return graphics;
+  };
+}
+
+void ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics)
+{
+  const auto& missing = graphics.GetMissingResources();
+  if (missing.empty())
+    return;
+  std::string names;
+  for (size_t i = 0; i < missing.size(); ++i)
+    names += (i ? ", " : "") + missing[i];
+  const auto& where = graphics.GetResourceLocations();
+  std::string folders;
+  for (const std::string* dir : {&where.bundleResources, &where.sharedResources})
+    if (!dir->empty())
+      folders += (folders.empty() ? "" : ", ") + *dir;
+  std::fprintf(stderr, "corvalstrip %s: artwork missing or unreadable: %s (looked in %s; use --resources DIR)\n",
+               command, names.c_str(), folders.empty() ? "no resources folder" : folders.c_str());
+}
+
+void ReportError(const char* command, const std::string& message)
+{
+  std::fprintf(stderr, "corvalstrip %s: %s\n", command, message.c_str());
+}
+
+} // namespace corvalstrip::app

@@ -1,0 +1,35 @@
+#pragma once
+// What the snapshot and editor commands share: "Name=value" settings, the editor's artwork
+// folder, display scale and clock, and the report of artwork that could not be loaded.
+
+#include "Corvalstrip.h"
+#include "IGraphics.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvalstrip::app {
+
+// Parses every "Name=value" setting (as render takes them) and applies them in order, or none
+// if one is wrong (with the message saying what is accepted).
+bool ApplySettings(Corvalstrip& plug, const std::vector<std::string>& texts, std::string& error);
+
+struct EditorOptions
+{
+  std::string resources;                 // the artwork folder; empty: the default lookup
+  float displayScale = 0.0f;             // 0: the platform's own
+  std::function<double()> clock;         // empty: the steady clock
+};
+
+// Makes the instance's editor factory apply the options to every context it makes.
+void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options);
+
+// One line on stderr naming the artwork files that could not be loaded and where they were
+// looked for; nothing if all were found.
+void ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics);
+
+// An error of the user's, on stderr.
+void ReportError(const char* command, const std::string& message);
+
+} // namespace corvalstrip::app

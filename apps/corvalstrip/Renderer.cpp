@@ -1,0 +1,369 @@
+#include "Renderer.h"
+
+#include "AtomicFile.h"
+#include "AudioFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace corvalstrip::app {
+
+namespace {
+
+// Triangular dither of one step of the output word: the difference of two uniform values,
+// from a generator with a fixed seed so that a dithered render is reproducible. The sample
+// is rounded to the word here, so the writer's own conversion only rescales it exactly.
+class TpdfDither
+{
+public:
+  explicit TpdfDither(int bits)
+    : mScale(std::ldexp(1.0, bits - 1))
+  {
+  }
+
+  float Apply(float x)
+  {
+    if (!std::isfinite(x))
+      return x;
+    const double noise = Uniform() - Uniform();
+    const double q = std::nearbyint(static_cast<double>(x) * mScale + noise);
+    return static_cast<float>(std::clamp(q, -mScale, mScale - 1.0) / mScale);
+  }
+
+private:
+  double Uniform()
+  {
+    // splitmix64, top 53 bits as a fraction in [0, 1)
+    uint64_t z = (mState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+  }
+
+  double mScale;
+  uint64_t mState = 0x436F7276616C7374ull;
+};
+
+bool Stopped(const RenderControl& control)
+{
+  return control.stop && control.stop->load(std::memory_order_relaxed) != 0;
+}
+
+std::string Db(double db)
+{
+  if (std::isinf(db))
+    return "-inf";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", db);
+  return buf;
+}
+
+// The stream side of one render: blocks in, the processor, blocks out (less the samples
+// that are dropped for latency), levels on both sides.
+class Session
+{
+public:
+  Session(iplug::IPlugProcessor& proc, SoundWriter& writer, int channels, int blockSize, int ditherBits,
+          RenderResult& result)
+    : mProc(proc)
+    , mWriter(writer)
+    , mChannels(channels)
+    , mResult(result)
+  {
+    const auto frames = static_cast<size_t>(blockSize);
+    mInterleaved.assign(frames * static_cast<size_t>(channels), 0.0f);
+    for (int c = 0; c < 2; ++c)
+    {
+      mIn[c].assign(frames, 0.0f);
+      mOut[c].assign(frames, 0.0f);
+    }
+    if (ditherBits > 0)
+      mDither = std::make_unique<TpdfDither>(ditherBits);
+  }
+
+  float* ReadBuffer() { return mInterleaved.data(); }
+
+  // Runs n frames of the read buffer through the processor; writes what is due.
+  bool Process(int n, std::string& error)
+  {
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < mChannels; ++c)
+      {
+        const float x = mInterleaved[static_cast<size_t>(i * mChannels + c)];
+        mIn[c][static_cast<size_t>(i)] = x;
+        if (std::isfinite(x))
+          mResult.in.Add(x);
+      }
+    mInputFrames += n;
+    return Run(n, error);
+  }
+
+  // Runs a block of silence after the input (the tail that latency held back).
+  bool ProcessSilence(std::string& error)
+  {
+    for (int c = 0; c < mChannels; ++c)
+      std::fill(mIn[c].begin(), mIn[c].begin() + mFlushBlock, 0.0f);
+    return Run(mFlushBlock, error);
+  }
+
+  bool TailPending() const { return mWritten < mInputFrames; }
+  bool Started() const { return mLatency >= 0; }
+
+private:
+  bool Run(int n, std::string& error)
+  {
+    const float* ins[2] = {mIn[0].data(), mIn[1].data()};
+    float* outs[2] = {mOut[0].data(), mOut[1].data()};
+    mProc.ProcessBuffers(ins, outs, n);
+
+    if (mLatency < 0)
+    {
+      // The latency is known once the first block has run; the flush keeps to that block's
+      // length so that no later block is longer than every earlier one (which would reset).
+      mLatency = std::max(mProc.GetLatency(), 0);
+      mResult.latency = mLatency;
+      mToDrop = mResult.compensated ? mLatency : 0;
+      mFlushBlock = n;
+    }
+
+    const int skip = static_cast<int>(std::min<int64_t>(mToDrop, n));
+    mToDrop -= skip;
+    const int due = static_cast<int>(std::min<int64_t>(n - skip, mInputFrames - mWritten));
+    for (int i = 0; i < due; ++i)
+      for (int c = 0; c < mChannels; ++c)
+      {
+        float y = mOut[c][static_cast<size_t>(skip + i)];
+        if (std::isfinite(y))
+          mResult.out.Add(y);
+        if (mDither)
+          y = mDither->Apply(y);
+        mInterleaved[static_cast<size_t>(i * mChannels + c)] = y;
+      }
+    if (!mWriter.Write(mInterleaved.data(), due, error))
+      return false;
+    mWritten += due;
+    return true;
+  }
+
+  iplug::IPlugProcessor& mProc;
+  SoundWriter& mWriter;
+  int mChannels;
+  RenderResult& mResult;
+  std::vector<float> mInterleaved;
+  std::vector<float> mIn[2];
+  std::vector<float> mOut[2];
+  std::unique_ptr<TpdfDither> mDither;
+  int mLatency = -1;
+  int64_t mToDrop = 0;
+  int mFlushBlock = 0;
+  int64_t mInputFrames = 0;
+  int64_t mWritten = 0;
+};
+
+RenderResult Fail(RenderResult result, std::string error)
+{
+  result.ok = false;
+  result.error = std::move(error);
+  return result;
+}
+
+} // namespace
+
+void Levels::Add(float x)
+{
+  const double v = x;
+  peak = std::max(peak, std::fabs(v));
+  sumSquares += v * v;
+  ++samples;
+}
+
+double Levels::PeakDb() const
+{
+  return peak > 0.0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+}
+
+double Levels::RmsDb() const
+{
+  const double meanSquare = samples > 0 ? sumSquares / static_cast<double>(samples) : 0.0;
+  return meanSquare > 0.0 ? 10.0 * std::log10(meanSquare) : -std::numeric_limits<double>::infinity();
+}
+
+RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, const std::string& out,
+                        const RenderOptions& options, const RenderControl& control)
+{
+  RenderResult result;
+  result.compensated = options.compensate;
+
+  if (SameFile(in, out))
+    return Fail(result, "the output " + out + " is this input file itself; choose another output name");
+
+  SoundReader reader;
+  std::string error;
+  if (!reader.Open(in, error))
+    return Fail(result, error);
+  result.channels = reader.Channels();
+  result.sampleRate = reader.SampleRate();
+  if (result.channels != 1 && result.channels != 2)
+    return Fail(result, "it has " + std::to_string(result.channels) +
+                          " channels; only mono and stereo files can be rendered");
+  if (options.blockSize < kMinBlockSize || options.blockSize > kMaxBlockSize)
+    return Fail(result, "the block size must be from " + std::to_string(kMinBlockSize) + " to " +
+                          std::to_string(kMaxBlockSize));
+
+  if (!ChooseOutputFormat(reader.Format(), result.channels, result.sampleRate, options.container, options.bits,
+                          result.format, error) ||
+      !CheckOutputName(out, result.format, error))
+    return Fail(result, error);
+  const int ditherBits = options.dither ? DitherBits(result.format) : 0;
+  if (options.dither && ditherBits == 0)
+    result.warnings.push_back("--dither has no effect on " + DescribeFormat(result.format) + " output");
+
+  AtomicFile file;
+  if (!file.Create(out, error))
+    return Fail(result, error);
+  SoundWriter writer;
+  if (!writer.Open(file.Fd(), result.format, result.channels, result.sampleRate, error))
+    return Fail(result, "cannot write " + out + ": " + error);
+
+  if (control.progress && reader.Frames() > 0 && reader.Frames() < std::numeric_limits<int64_t>::max() / 2)
+    control.progress->total.store(reader.Frames(), std::memory_order_relaxed);
+
+  // As a host starts a session: the channel layout, then the rate and block size, whose
+  // reset now sees the parameters that were set before.
+  proc.SetChannelCount(result.channels);
+  proc.InitialiseProcessing(static_cast<float>(result.sampleRate), options.blockSize);
+
+  Session session(proc, writer, result.channels, options.blockSize, ditherBits, result);
+  int64_t n = 0;
+  while ((n = reader.Read(session.ReadBuffer(), options.blockSize)) > 0)
+  {
+    if (Stopped(control))
+      break;
+    if (!session.Process(static_cast<int>(n), error))
+      return Fail(result, "cannot write " + out + ": " + error);
+    result.frames += n;
+    if (control.progress)
+      control.progress->done.store(result.frames, std::memory_order_relaxed);
+  }
+  if (Stopped(control))
+  {
+    result.interrupted = true;
+    return Fail(result, "interrupted; " + out + " was not written");
+  }
+  const std::string readError = reader.ReadError();
+  if (!readError.empty())
+    return Fail(result, "cannot read it to the end: " + readError);
+
+  while (options.compensate && session.Started() && session.TailPending())
+  {
+    if (Stopped(control))
+    {
+      result.interrupted = true;
+      return Fail(result, "interrupted; " + out + " was not written");
+    }
+    if (!session.ProcessSilence(error))
+      return Fail(result, "cannot write " + out + ": " + error);
+  }
+
+  if (!writer.Close(error))
+    return Fail(result, "cannot write " + out + ": " + error);
+  if (Stopped(control))
+  {
+    result.interrupted = true;
+    return Fail(result, "interrupted; " + out + " was not written");
+  }
+  if (!file.Commit(error))
+    return Fail(result, error);
+
+  result.nonFinite = proc.GetNonFiniteInputCount();
+  if (result.frames == 0)
+    result.warnings.push_back("it holds no audio frames, so " + out + " holds none either");
+  result.ok = true;
+  return result;
+}
+
+std::string Summary(const RenderResult& r, const std::string& in, const std::string& out)
+{
+  std::string s = in + " -> " + out + ": " + std::to_string(r.frames) + " frames at " +
+                  std::to_string(r.sampleRate) + " Hz, " + (r.channels == 1 ? "mono" : "stereo") + ", " +
+                  DescribeFormat(r.format) + "; latency " + std::to_string(r.latency) + " samples" +
+                  (r.compensated ? " (compensated)" : " (not compensated)") + "; in: peak " +
+                  Db(r.in.PeakDb()) + " dBFS, RMS " + Db(r.in.RmsDb()) + " dBFS; out: peak " + Db(r.out.PeakDb()) +
+                  " dBFS, RMS " + Db(r.out.RmsDb()) + " dBFS";
+  if (r.nonFinite > 0)
+    s += "; " + std::to_string(r.nonFinite) + " non-finite input sample" + (r.nonFinite == 1 ? "" : "s") +
+         " replaced by 0";
+  return s;
+}
+
+std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const StripSetup& setup,
+                                    const RenderOptions& options, int jobs, const StripFactory& makeStrip,
+                                    const std::atomic<int>* stop, std::vector<RenderProgress>& progress,
+                                    const std::function<void()>& tick)
+{
+  std::vector<RenderResult> results(tasks.size());
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable allDone;
+  size_t finished = 0;
+
+  auto work = [&] {
+    for (size_t i = next.fetch_add(1); i < tasks.size(); i = next.fetch_add(1))
+    {
+      RenderResult& result = results[i];
+      if (stop && stop->load(std::memory_order_relaxed) != 0)
+      {
+        result.interrupted = true;
+        result.error = "interrupted before it started";
+      }
+      else
+      {
+        try
+        {
+          std::unique_ptr<Corvalstrip> strip = makeStrip();
+          ApplySetup(*strip, setup);
+          result = RenderFile(*strip, tasks[i].in, tasks[i].out, options, {stop, &progress[i]});
+        }
+        catch (const std::exception& e)
+        {
+          result = RenderResult{};
+          result.error = std::string("cannot be rendered: ") + e.what();
+        }
+      }
+      progress[i].finished.store(true, std::memory_order_relaxed);
+      std::lock_guard<std::mutex> lock(mutex);
+      ++finished;
+      allDone.notify_all();
+    }
+  };
+
+  const size_t threads = std::clamp<size_t>(static_cast<size_t>(std::max(jobs, 1)), 1, std::max<size_t>(tasks.size(), 1));
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < threads; ++t)
+    workers.emplace_back(work);
+
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!allDone.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished == tasks.size(); }))
+    {
+      if (tick)
+      {
+        lock.unlock();
+        tick();
+        lock.lock();
+      }
+    }
+  }
+  for (std::thread& w : workers)
+    w.join();
+  return results;
+}
+
+} // namespace corvalstrip::app

@@ -1,0 +1,101 @@
+#pragma once
+// Offline rendering: a sound file played through the strip as a host plays a session, block
+// by block through the processor entry, and written to a new file. The instance is set up
+// before its first reset (settings act from the first sample, without a glide); the latency
+// it reports after the first block is taken back out by default, so that the output lines up
+// with the input and is as long as it.
+
+#include "Corvalstrip.h"
+#include "Settings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvalstrip::app {
+
+struct RenderOptions
+{
+  int blockSize = 512;   // host block size; the strip updates its coefficients once per block
+  bool compensate = true; // drop the reported latency from the start, flush the tail with silence
+  int container = 0;     // FormatFromName of the output container; 0 keeps the input's
+  int bits = 0;          // 16, 24 or 32 (float); 0 keeps the input's sample format
+  bool dither = false;   // TPDF dither at the output word length (16- and 24-bit output)
+};
+
+inline constexpr int kMinBlockSize = 1;
+inline constexpr int kMaxBlockSize = 65536;
+
+// Peak and RMS of a stream of samples (all channels together).
+struct Levels
+{
+  double peak = 0.0;
+  double sumSquares = 0.0;
+  int64_t samples = 0;
+
+  void Add(float x);
+  double PeakDb() const; // dBFS; -inf for silence
+  double RmsDb() const;
+};
+
+// How far one render has come, in input frames; read from another thread.
+struct RenderProgress
+{
+  std::atomic<int64_t> done{0};
+  std::atomic<int64_t> total{0}; // 0 while unknown
+  std::atomic<bool> finished{false};
+};
+
+struct RenderControl
+{
+  const std::atomic<int>* stop = nullptr; // when it becomes non-zero, the output is abandoned
+  RenderProgress* progress = nullptr;
+};
+
+struct RenderResult
+{
+  bool ok = false;
+  bool interrupted = false;
+  std::string error; // what went wrong, said of the input ("cannot open it: ...")
+  std::vector<std::string> warnings;
+  int64_t frames = 0; // input frames = output frames
+  int channels = 0;
+  int sampleRate = 0;
+  int format = 0; // of the output
+  int latency = 0; // reported after the first block
+  bool compensated = false;
+  Levels in;
+  Levels out;
+  uint64_t nonFinite = 0; // input samples the processor entry replaced by 0
+};
+
+// Renders the file in into the file out through proc. proc's parameters are already set as
+// the session wants them; this sets its channel count and initialises it, so its first reset
+// sees them. out is written beside its final name and renamed when complete; it may not be
+// the input itself.
+RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, const std::string& out,
+                        const RenderOptions& options, const RenderControl& control = {});
+
+// The closing line of a render: format, latency, levels in and out, replaced samples.
+std::string Summary(const RenderResult& result, const std::string& in, const std::string& out);
+
+struct RenderTask
+{
+  std::string in;
+  std::string out;
+};
+
+using StripFactory = std::function<std::unique_ptr<Corvalstrip>()>;
+
+// Renders every task, up to jobs at once, each with its own instance made by makeStrip and
+// given setup. progress has one entry per task. tick runs on the calling thread about ten
+// times a second while the renders run. One failing task does not stop the others.
+std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const StripSetup& setup,
+                                    const RenderOptions& options, int jobs, const StripFactory& makeStrip,
+                                    const std::atomic<int>* stop, std::vector<RenderProgress>& progress,
+                                    const std::function<void()>& tick = {});
+
+} // namespace corvalstrip::app

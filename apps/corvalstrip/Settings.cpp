@@ -1,0 +1,315 @@
+#include "Settings.h"
+
+#include "ParamTable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace corvalstrip::app {
+
+namespace {
+
+const ParamSpec& Spec(int index)
+{
+  return kParamTable[static_cast<size_t>(index)];
+}
+
+char Lower(char c)
+{
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsSpace(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view Trim(std::string_view s)
+{
+  while (!s.empty() && IsSpace(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+// Lower case without white space: display texts and labels match in any case and spacing
+// ("80 hz" names "80Hz").
+std::string Squashed(std::string_view s)
+{
+  std::string out;
+  for (char c : s)
+    if (!IsSpace(c))
+      out += Lower(c);
+  return out;
+}
+
+// Lower-case letters and digits only: "Preamp Gain", "preamp-gain" and "PREAMP_GAIN" agree.
+std::string Canonical(std::string_view s)
+{
+  std::string out;
+  for (char c : s)
+  {
+    const char l = Lower(c);
+    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))
+      out += l;
+  }
+  return out;
+}
+
+// The shortest decimal text that reads back as v ("24", "-15", "0.05").
+std::string Number(double v)
+{
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v + 0.0);
+  return ec == std::errc{} ? std::string(buf, end) : std::string("?");
+}
+
+int Decimals(double step)
+{
+  int decimals = 0;
+  double scaled = step;
+  while (decimals < 6 && std::fabs(scaled - std::round(scaled)) > 1e-9 * std::max(1.0, std::fabs(scaled)))
+  {
+    scaled *= 10.0;
+    ++decimals;
+  }
+  return decimals;
+}
+
+std::string Quoted(std::string_view s)
+{
+  return "\"" + std::string(s) + "\"";
+}
+
+bool Refuse(int index, std::string_view given, std::string& error)
+{
+  error = Quoted(Spec(index).name) + " cannot be " + Quoted(given) + ": it takes " + AcceptedValues(index);
+  return false;
+}
+
+// A decimal number with an optional sign; the rest of the text is returned in rest.
+bool ReadNumber(std::string_view text, double& value, std::string_view& rest)
+{
+  std::string_view s = text;
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus)
+    s.remove_prefix(1);
+  const size_t lead = !s.empty() && s.front() == '-' ? 1 : 0;
+  if (s.size() <= lead || (plus && lead))
+    return false;
+  const char first = s[lead];
+  if (!((first >= '0' && first <= '9') || first == '.'))
+    return false; // "inf", "nan" and the like are not values of a parameter
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  if (ec != std::errc{})
+    return false;
+  rest = s.substr(static_cast<size_t>(end - s.data()));
+  return std::isfinite(value);
+}
+
+} // namespace
+
+int FindParam(std::string_view key)
+{
+  key = Trim(key);
+  if (key.empty())
+    return -1;
+  int id = 0;
+  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
+  if (ec == std::errc{} && end == key.data() + key.size())
+    return id >= 1 && id <= kNumParams ? id - 1 : -1;
+
+  const std::string wanted = Canonical(key);
+  if (wanted.empty())
+    return -1;
+  for (int i = 0; i < kNumParams; ++i)
+    if (Canonical(Spec(i).name) == wanted)
+      return i;
+  return -1;
+}
+
+bool ParseValue(int index, std::string_view text, double& value, std::string& error)
+{
+  const ParamSpec& spec = Spec(index);
+  const std::string_view given = Trim(text);
+
+  const std::string squashed = Squashed(given);
+  for (int t = 0; t < spec.nTexts; ++t)
+  {
+    if (!squashed.empty() && squashed == Squashed(spec.texts[static_cast<size_t>(t)]))
+    {
+      value = t;
+      return true;
+    }
+  }
+
+  double v = 0.0;
+  std::string_view rest;
+  if (!ReadNumber(given, v, rest))
+    return Refuse(index, given, error);
+  rest = Trim(rest);
+  if (!rest.empty() && !(*spec.label && Squashed(rest) == Squashed(spec.label)))
+    return Refuse(index, given, error);
+  if (spec.isInt && v != std::floor(v))
+    return Refuse(index, given, error);
+  if (v < spec.min || v > spec.max)
+    return Refuse(index, given, error);
+  value = v + 0.0; // no negative zero
+  return true;
+}
+
+bool ParseAssignment(std::string_view text, Setting& setting, std::string& error)
+{
+  const size_t eq = text.find('=');
+  if (eq == std::string_view::npos)
+  {
+    error = Quoted(text) + " is not a setting: write NAME=VALUE, e.g. \"Preamp Gain=6\"";
+    return false;
+  }
+  const std::string_view key = Trim(text.substr(0, eq));
+  const int index = FindParam(key);
+  if (index < 0)
+  {
+    error = "there is no parameter " + Quoted(key) + "; the parameters are";
+    for (int i = 0; i < kNumParams; ++i)
+      error += (i ? ", " : " ") + std::to_string(i + 1) + " " + Quoted(Spec(i).name);
+    return false;
+  }
+  double value = 0.0;
+  if (!ParseValue(index, text.substr(eq + 1), value, error))
+    return false;
+  setting = {index, value};
+  return true;
+}
+
+std::string AcceptedValues(int index)
+{
+  const ParamSpec& spec = Spec(index);
+  if (!spec.isInt)
+  {
+    std::string s = "a number from " + Number(spec.min) + " to " + Number(spec.max);
+    if (*spec.label)
+      s += std::string(" (") + spec.label + ")";
+    return s;
+  }
+  std::string s;
+  if (spec.max - spec.min == 1)
+    s = Number(spec.min) + " or " + Number(spec.max);
+  else
+    s = "a whole number from " + Number(spec.min) + " to " + Number(spec.max);
+  if (spec.nTexts > 0)
+  {
+    s += ", or one of";
+    for (int t = 0; t < spec.nTexts; ++t)
+      s += std::string(t ? ", " : " ") + spec.texts[static_cast<size_t>(t)];
+  }
+  if (index == kBypass)
+    s += " (1 puts the strip in circuit, 0 takes it out)";
+  return s;
+}
+
+std::string FormatValue(int index, double value)
+{
+  const ParamSpec& spec = Spec(index);
+  char buf[64];
+  if (spec.isInt)
+  {
+    const int position = static_cast<int>(value);
+    if (position >= 0 && position < spec.nTexts && position == value)
+      return spec.texts[static_cast<size_t>(position)];
+    std::snprintf(buf, sizeof buf, "%d", position);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.*f", Decimals(spec.step), value + 0.0);
+  std::string s = buf;
+  if (*spec.label)
+    s += std::string(" ") + spec.label;
+  return s;
+}
+
+std::string DescribeSettings(const std::vector<Setting>& settings)
+{
+  std::string s;
+  for (const Setting& setting : settings)
+  {
+    if (!s.empty())
+      s += ", ";
+    s += std::string(Spec(setting.index).name) + " = " + FormatValue(setting.index, setting.value);
+  }
+  return s;
+}
+
+int ApplySetup(iplug::IPluginBase& plug, const StripSetup& setup)
+{
+  int position = 0;
+  if (setup.state)
+    position = plug.UnserializeState(*setup.state, 0);
+  for (const Setting& setting : setup.settings)
+  {
+    plug.GetParam(setting.index)->Set(setting.value);
+    plug.OnParamChange(setting.index);
+  }
+  return position;
+}
+
+void SettingOptions::AddTo(CLI::App& cmd)
+{
+  cmd.add_option_function<std::string>(
+       "--set", [this](const std::string& text) { mGiven.push_back({-1, text}); },
+       "Set a parameter: NAME is its name (any case) or host ID 1-11, VALUE a number in its units "
+       "(a label may follow: 6, 6dB, 6 dB) or one of its display texts (80Hz, OFF, Oversampling On); "
+       "repeatable, a later setting wins")
+    ->type_name("NAME=VALUE")
+    ->trigger_on_parse()
+    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    const ParamSpec& spec = Spec(i);
+    const std::string help = Quoted(spec.name) + " (ID " + std::to_string(i + 1) + "): " + AcceptedValues(i) +
+                             "; default " + FormatValue(i, spec.defaultValue);
+    cmd.add_option_function<std::string>(
+         "--" + ParamSymbol(spec, '-'), [this, i](const std::string& text) { mGiven.push_back({i, text}); }, help)
+      ->type_name("VALUE")
+      ->group("Parameters")
+      ->trigger_on_parse()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
+}
+
+bool SettingOptions::Resolve(std::vector<Setting>& settings, std::string& error) const
+{
+  std::vector<Setting> out;
+  for (const Given& given : mGiven)
+  {
+    Setting setting{};
+    if (given.index < 0)
+    {
+      if (!ParseAssignment(given.text, setting, error))
+        return false;
+    }
+    else
+    {
+      double value = 0.0;
+      if (!ParseValue(given.index, given.text, value, error))
+        return false;
+      setting = {given.index, value};
+    }
+    out.push_back(setting);
+  }
+  settings = std::move(out);
+  return true;
+}
+
+std::string SettingOptions::ParameterHelp()
+{
+  return "Parameters take the values a host shows: a number in the parameter's units, optionally with "
+         "its label (\"6\", \"6dB\", \"6 dB\"), or one of its display texts (\"80Hz\", \"OFF\", "
+         "\"Oversampling On\"). A value outside the range is refused, never clamped. "
+         "\"Bypass\" 1 (the default) puts the strip in circuit; 0 takes it out.";
+}
+
+} // namespace corvalstrip::app

@@ -1,0 +1,85 @@
+#pragma once
+// Parameter settings as a person writes them: a parameter named by its name (any case), its
+// symbol ("preamp-gain") or its host ID ("1"-"11"), and a value in the parameter's own units,
+// optionally followed by its label ("6", "6dB", "6 dB"), or one of its display texts ("80Hz",
+// "OFF", "Oversampling On"). Nothing is clamped: a value the parameter cannot take is refused
+// with a sentence that names what it accepts. Everything here is derived from the parameter
+// table, so the help, the parser and the plug-in agree.
+
+#include "IByteChunk.h"
+#include "IPluginBase.h"
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvalstrip::app {
+
+// One parameter set to one value in its own units.
+struct Setting
+{
+  int index;
+  double value;
+};
+
+// The parameter that key names, or -1.
+int FindParam(std::string_view key);
+
+// Reads text as a value of parameter index; on failure leaves value alone and says why.
+bool ParseValue(int index, std::string_view text, double& value, std::string& error);
+
+// Reads "NAME=VALUE".
+bool ParseAssignment(std::string_view text, Setting& setting, std::string& error);
+
+// What parameter index accepts, as a phrase: "a number from -24 to 24 (dB)".
+std::string AcceptedValues(int index);
+
+// A value as a host shows it: "6.0 dB", "80Hz", "1".
+std::string FormatValue(int index, double value);
+
+// "Preamp Gain 6.0 dB, HighPass 80Hz, ..." in the order given.
+std::string DescribeSettings(const std::vector<Setting>& settings);
+
+// What a session applies to a new instance before it plays: a saved state, then settings.
+struct StripSetup
+{
+  std::optional<iplug::IByteChunk> state;
+  std::vector<Setting> settings;
+};
+
+// Restores the state (if any), then stores each setting and runs its change handler, in order.
+// Returns the position UnserializeState reported (-1 for a state that ended early), or 0 when
+// there was no state.
+int ApplySetup(iplug::IPluginBase& plug, const StripSetup& setup);
+
+// The command-line side: --set NAME=VALUE (repeatable) and one --<symbol> VALUE option per
+// parameter, collected in the order they were given so that a later one wins.
+class SettingOptions
+{
+public:
+  SettingOptions() = default;
+  SettingOptions(const SettingOptions&) = delete;
+  SettingOptions& operator=(const SettingOptions&) = delete;
+
+  // Registers the options on cmd; this object must outlive the parse.
+  void AddTo(CLI::App& cmd);
+
+  // The settings given, in command-line order; false with a message for the first bad one.
+  bool Resolve(std::vector<Setting>& settings, std::string& error) const;
+
+  // A paragraph for the help: every parameter with what it accepts and its default.
+  static std::string ParameterHelp();
+
+private:
+  struct Given
+  {
+    int index; // -1 for --set, whose text names the parameter
+    std::string text;
+  };
+  std::vector<Given> mGiven;
+};
+
+} // namespace corvalstrip::app

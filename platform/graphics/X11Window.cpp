@@ -1,0 +1,281 @@
+#include "X11Window.h"
+
+#include "IGraphics.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+
+#include <cstdlib>
+
+namespace iplug::igraphics {
+
+struct X11Window::Impl
+{
+  explicit Impl(IGraphics& g)
+    : graphics(g)
+  {
+  }
+
+  IGraphics& graphics;
+  Display* display = nullptr;
+  Window window = 0;
+  Visual* visual = nullptr;
+  cairo_surface_t* surface = nullptr;
+  cairo_surface_t* lastFrame = nullptr;
+  Cursor invisibleCursor = 0;
+  int lastX = 0;
+  int lastY = 0;
+  unsigned int lastButton = 0;
+  Time lastPressTime = 0;
+  int lastPressX = 0;
+  int lastPressY = 0;
+  int clickCount = 0;
+
+  float PixelsPerUnit() const { return graphics.GetDrawScale() * graphics.GetScreenScale(); }
+
+  static IMouseMod Modifiers(unsigned int state, unsigned int button)
+  {
+    IMouseMod mod;
+    mod.L = button == Button1 || (button == 0 && (state & Button1Mask));
+    mod.R = button == Button3 || (button == 0 && (state & Button3Mask));
+    mod.S = (state & ShiftMask) != 0;
+    mod.C = (state & ControlMask) != 0;
+    mod.A = (state & Mod1Mask) != 0;
+    return mod;
+  }
+
+  void OnButtonPress(const XButtonEvent& e)
+  {
+    const float ppu = PixelsPerUnit();
+    const float x = e.x / ppu;
+    const float y = e.y / ppu;
+    if (e.button == Button4 || e.button == Button5)
+    {
+      graphics.OnMouseWheel(x, y, Modifiers(e.state, 0), e.button == Button4 ? 1.0f : -1.0f);
+      return;
+    }
+    if (e.button != Button1 && e.button != Button3)
+      return;
+    const bool again = e.button == lastButton && e.time - lastPressTime <= kDoubleClickMs &&
+                       std::abs(e.x - lastPressX) <= kDoubleClickDistance &&
+                       std::abs(e.y - lastPressY) <= kDoubleClickDistance;
+    clickCount = again ? clickCount + 1 : 1;
+    lastButton = e.button;
+    lastPressTime = e.time;
+    lastPressX = e.x;
+    lastPressY = e.y;
+    lastX = e.x;
+    lastY = e.y;
+    if (clickCount % 2 == 1)
+      graphics.OnMouseDown(x, y, Modifiers(e.state, e.button));
+    else
+      graphics.OnMouseDblClick(x, y, Modifiers(e.state, e.button));
+  }
+
+  void OnButtonRelease(const XButtonEvent& e)
+  {
+    if (e.button != Button1 && e.button != Button3)
+      return;
+    const float ppu = PixelsPerUnit();
+    graphics.OnMouseUp(e.x / ppu, e.y / ppu, Modifiers(e.state, e.button));
+  }
+
+  void OnMotion(XMotionEvent e)
+  {
+    // Only the latest position of a run of movements matters; a run ends at any other event
+    // (a movement after a press must stay after it).
+    XEvent next;
+    while (XPending(display) > 0)
+    {
+      XPeekEvent(display, &next);
+      if (next.type != MotionNotify || next.xmotion.window != window)
+        break;
+      XNextEvent(display, &next);
+      e = next.xmotion;
+    }
+    const float ppu = PixelsPerUnit();
+    const float dX = (e.x - lastX) / ppu;
+    const float dY = (e.y - lastY) / ppu;
+    lastX = e.x;
+    lastY = e.y;
+    if (e.state & (Button1Mask | Button3Mask))
+      graphics.OnMouseDrag(e.x / ppu, e.y / ppu, dX, dY, Modifiers(e.state, 0));
+    else
+      graphics.OnMouseOver(e.x / ppu, e.y / ppu, Modifiers(e.state, 0));
+  }
+
+  void Redraw()
+  {
+    if (!surface || !lastFrame)
+      return;
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, lastFrame, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    XFlush(display);
+  }
+
+  void ForgetWindow()
+  {
+    if (surface)
+    {
+      cairo_surface_finish(surface);
+      cairo_surface_destroy(surface);
+      surface = nullptr;
+    }
+    window = 0;
+  }
+};
+
+X11Window::X11Window(IGraphics& graphics)
+  : mImpl(std::make_unique<Impl>(graphics))
+{
+}
+
+X11Window::~X11Window()
+{
+  Impl& d = *mImpl;
+  if (d.lastFrame)
+    cairo_surface_destroy(d.lastFrame);
+  if (!d.display)
+    return;
+  const Window window = d.window;
+  d.ForgetWindow();
+  if (window)
+    XDestroyWindow(d.display, window);
+  if (d.invisibleCursor)
+    XFreeCursor(d.display, d.invisibleCursor);
+  XCloseDisplay(d.display);
+}
+
+bool X11Window::Open(unsigned long parent, int pixelWidth, int pixelHeight)
+{
+  Impl& d = *mImpl;
+  d.display = XOpenDisplay(nullptr);
+  if (!d.display)
+    return false;
+  const int screen = DefaultScreen(d.display);
+  d.visual = DefaultVisual(d.display, screen);
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = BlackPixel(d.display, screen);
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                          LeaveWindowMask | StructureNotifyMask;
+  d.window = XCreateWindow(d.display, static_cast<Window>(parent), 0, 0, static_cast<unsigned>(pixelWidth),
+                           static_cast<unsigned>(pixelHeight), 0, DefaultDepth(d.display, screen), InputOutput,
+                           d.visual, CWBackPixel | CWEventMask, &attributes);
+  XMapWindow(d.display, d.window);
+
+  // An all-transparent cursor stands for the hidden pointer.
+  char empty[1] = {0};
+  const Pixmap pixmap = XCreateBitmapFromData(d.display, d.window, empty, 1, 1);
+  XColor black{};
+  d.invisibleCursor = XCreatePixmapCursor(d.display, pixmap, pixmap, &black, &black, 0, 0);
+  XFreePixmap(d.display, pixmap);
+
+  d.surface = cairo_xlib_surface_create(d.display, d.window, d.visual, pixelWidth, pixelHeight);
+  XFlush(d.display);
+  return true;
+}
+
+float X11Window::ReadDisplayScale() const
+{
+  const Impl& d = *mImpl;
+  if (!d.display)
+    return 1.0f;
+  const char* resources = XResourceManagerString(d.display);
+  if (!resources)
+    return 1.0f;
+  XrmInitialize();
+  XrmDatabase db = XrmGetStringDatabase(resources);
+  float scale = 1.0f;
+  char* type = nullptr;
+  XrmValue value{};
+  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+  {
+    const double dpi = std::atof(value.addr);
+    if (dpi > 0.0)
+      scale = static_cast<float>(dpi / 96.0);
+  }
+  if (db)
+    XrmDestroyDatabase(db);
+  return scale < 1.0f ? 1.0f : scale;
+}
+
+void X11Window::Resize(int pixelWidth, int pixelHeight)
+{
+  Impl& d = *mImpl;
+  if (!d.window)
+    return;
+  XResizeWindow(d.display, d.window, static_cast<unsigned>(pixelWidth), static_cast<unsigned>(pixelHeight));
+  cairo_xlib_surface_set_size(d.surface, pixelWidth, pixelHeight);
+  XFlush(d.display);
+}
+
+void X11Window::Present(cairo_surface_t* frame)
+{
+  Impl& d = *mImpl;
+  if (frame != d.lastFrame)
+  {
+    cairo_surface_reference(frame);
+    if (d.lastFrame)
+      cairo_surface_destroy(d.lastFrame);
+    d.lastFrame = frame;
+  }
+  d.Redraw();
+}
+
+void X11Window::ProcessEvents()
+{
+  Impl& d = *mImpl;
+  while (d.display && d.window && XPending(d.display) > 0)
+  {
+    XEvent event;
+    XNextEvent(d.display, &event);
+    if (event.xany.window != d.window)
+      continue;
+    switch (event.type)
+    {
+      case ButtonPress: d.OnButtonPress(event.xbutton); break;
+      case ButtonRelease: d.OnButtonRelease(event.xbutton); break;
+      case MotionNotify: d.OnMotion(event.xmotion); break;
+      case LeaveNotify:
+        if (event.xcrossing.mode == NotifyNormal)
+          d.graphics.OnMouseOut();
+        break;
+      case Expose:
+        if (event.xexpose.count == 0)
+          d.Redraw();
+        break;
+      case DestroyNotify:
+        // The host destroyed its window and ours with it.
+        if (event.xdestroywindow.window == d.window)
+          d.ForgetWindow();
+        break;
+      default: break;
+    }
+  }
+}
+
+void X11Window::HideCursor(bool hide)
+{
+  Impl& d = *mImpl;
+  if (!d.window)
+    return;
+  if (hide)
+    XDefineCursor(d.display, d.window, d.invisibleCursor);
+  else
+    XUndefineCursor(d.display, d.window);
+  XFlush(d.display);
+}
+
+unsigned long X11Window::GetWindowID() const
+{
+  return mImpl->window;
+}
+
+} // namespace iplug::igraphics

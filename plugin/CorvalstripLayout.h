@@ -1,0 +1,24 @@
+#pragma once
+// The editor of the strip: the factory that makes its graphics context and the layout function
+// that fills it with the background, the three switches, the eight knobs, the value bubble and
+// the corner handle.
+
+#include "IGraphics.h"
+
+namespace corvalstrip {
+
+class Corvalstrip;
+
+// The editor's nominal size in layout units, its redraw rate and its initial draw scale.
+inline constexpr int kEditorWidth = 248;
+inline constexpr int kEditorHeight = 662;
+inline constexpr int kEditorFPS = 60;
+inline constexpr float kEditorScale = 1.0f;
+
+// Makes the graphics context of an editor of this instance.
+iplug::igraphics::IGraphics* MakeCorvalstripGraphics(Corvalstrip& plug);
+
+// Fills a new graphics context, once.
+void LayoutCorvalstrip(iplug::igraphics::IGraphics* graphics);
+
+} // namespace corvalstrip

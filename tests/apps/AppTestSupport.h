@@ -1,0 +1,79 @@
+#pragma once
+// What the program's tests share: a temporary folder per test, sound files written and read
+// with libsndfile, test signals, and the program binary run as a child process.
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace apptest {
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir
+{
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return mPath; }
+  std::string Path(const std::string& name) const { return mPath + "/" + name; }
+  // The names in the folder (hidden ones too), sorted.
+  std::vector<std::string> List() const;
+
+private:
+  std::string mPath;
+};
+
+struct Sound
+{
+  SF_INFO info{};
+  std::vector<float> samples; // interleaved
+};
+
+void WriteSound(const std::string& path, int format, int channels, int rate, const std::vector<float>& interleaved);
+Sound ReadSound(const std::string& path);
+// The samples as libsndfile's 32-bit integers (the file's word in the top bits).
+std::vector<int> ReadInts(const std::string& path);
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+
+// A few sines at -6 dBFS, different per channel, the same every time.
+std::vector<float> TestSignal(int channels, int frames, int rate);
+
+struct ProgramResult
+{
+  bool exited = false;
+  int exitCode = -1;
+  bool signaled = false;
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions
+{
+  long fileSizeLimit = 0; // bytes; the child ignores SIGXFSZ, so writes beyond fail with EFBIG
+};
+
+// The corvalstrip program with these arguments, to its end.
+ProgramResult RunProgram(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// The program started in the background, its output going to two files.
+struct Started
+{
+  pid_t pid = -1;
+  std::string outPath;
+  std::string errPath;
+};
+Started StartProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
+                     const RunOptions& options = {});
+ProgramResult WaitProgram(const Started& started);
+
+} // namespace apptest

@@ -1,0 +1,159 @@
+// corvalstrip editor under a private Xvfb display: the window appears, a knob dragged with
+// xdotool changes the live instance (printed on stdout), the corner handle resizes the
+// program's own window, and closing the window or Ctrl-C ends the program cleanly.
+
+#include "EditorArtwork.h"
+#include "ProgramRunner.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace graphics_test;
+
+namespace {
+
+class EditorCommand : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!XvfbServer::Available())
+      GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the editor window test is skipped";
+    ASSERT_TRUE(OnPath("xdotool")) << "xdotool is needed to move the pointer (Debian package xdotool)";
+    ASSERT_TRUE(mServer.Start()) << "Xvfb did not start";
+    WriteEditorArtwork(mArt.Path());
+  }
+
+  // Starts the editor and waits for its window; returns the window's id as xdotool takes it.
+  std::string Start(std::vector<std::string> extra = {})
+  {
+    std::vector<std::string> args{"editor", "--resources", mArt.Path()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    mProgram = std::make_unique<Program>(args, mHome);
+    EXPECT_TRUE(mProgram->WaitForOutput("close it or press Ctrl-C", true, std::chrono::seconds(20)))
+      << mProgram->Err();
+    const std::string err = mProgram->Err();
+    const auto at = err.find("window 0x");
+    if (at == std::string::npos)
+      return "";
+    mWindow = std::stoul(err.substr(at + 7), nullptr, 16);
+    return std::to_string(mWindow);
+  }
+
+  void XDo(const std::vector<std::string>& commands)
+  {
+    std::vector<std::string> args{"xdotool"};
+    args.insert(args.end(), commands.begin(), commands.end());
+    const pid_t pid = Spawn(args);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 0);
+  }
+
+  // The size of the program's window, once it is settled at the expected one (or the timeout).
+  std::pair<unsigned, unsigned> WindowSize(std::pair<unsigned, unsigned> expected)
+  {
+    ::Display* d = XOpenDisplay(mServer.Display().c_str());
+    std::pair<unsigned, unsigned> size{0, 0};
+    for (int i = 0; i < 200 && size != expected; ++i)
+    {
+      ::Window root;
+      int x, y;
+      unsigned border, depth;
+      XGetGeometry(d, mWindow, &root, &x, &y, &size.first, &size.second, &border, &depth);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XCloseDisplay(d);
+    return size;
+  }
+
+  XvfbServer mServer;
+  TempDir mHome;
+  TempDir mArt;
+  std::unique_ptr<Program> mProgram;
+  unsigned long mWindow = 0;
+};
+
+TEST_F(EditorCommand, DraggingTheGainKnobChangesTheLiveInstance)
+{
+  const std::string window = Start({"--set", "Preamp Gain=0"});
+  ASSERT_FALSE(window.empty());
+  // The gain knob's centre is (51, 538); one knob height (40) up is a quarter of the range.
+  XDo({"mousemove", "--window", window, "51", "538", "mousedown", "1", "mousemove", "--window", window, "51", "518",
+       "mousemove", "--window", window, "51", "498", "mouseup", "1"});
+  EXPECT_TRUE(mProgram->WaitForOutput("Preamp Gain: 12.0 dB", false, std::chrono::seconds(10))) << mProgram->Out();
+  XDo({"mousemove", "--window", window, "51", "415", "click", "4", "click", "4"});
+  EXPECT_TRUE(mProgram->WaitForOutput("HighPass: 80Hz", false, std::chrono::seconds(10))) << mProgram->Out();
+
+  // Closing the window as a window manager would: WM_DELETE_WINDOW.
+  ::Display* d = XOpenDisplay(mServer.Display().c_str());
+  ASSERT_NE(d, nullptr);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = mWindow;
+  close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, mWindow, False, NoEventMask, &close);
+  XFlush(d);
+  XCloseDisplay(d);
+  const ProgramRun run = mProgram->Finish(std::chrono::seconds(10));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("missing"), std::string::npos) << run.err;
+}
+
+TEST_F(EditorCommand, TheCornerHandleResizesTheWindow)
+{
+  const std::string window = Start();
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(WindowSize({248, 662}), std::make_pair(248u, 662u));
+  XDo({"mousemove", "--window", window, "238", "652", "mousedown", "1", "mousemove", "--window", window, "1000",
+       "1390", "mouseup", "1"});
+  EXPECT_EQ(WindowSize({496, 1324}), std::make_pair(496u, 1324u));
+  XDo({"mousemove", "--window", window, "486", "1314", "click", "--repeat", "2", "--delay", "60", "1"});
+  EXPECT_EQ(WindowSize({248, 662}), std::make_pair(248u, 662u));
+  ::kill(mProgram->Pid(), SIGINT);
+  EXPECT_EQ(mProgram->Finish(std::chrono::seconds(10)).exitCode, 0);
+}
+
+TEST_F(EditorCommand, CtrlCEndsItCleanly)
+{
+  ASSERT_FALSE(Start().empty());
+  ::kill(mProgram->Pid(), SIGINT);
+  const ProgramRun run = mProgram->Finish(std::chrono::seconds(10));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST_F(EditorCommand, ReportsMissingArtwork)
+{
+  TempDir empty;
+  mProgram = std::make_unique<Program>(std::vector<std::string>{"editor", "--resources", empty.Path()}, mHome);
+  ASSERT_TRUE(mProgram->WaitForOutput("close it or press Ctrl-C", true, std::chrono::seconds(20)))
+    << mProgram->Err();
+  ::kill(mProgram->Pid(), SIGTERM);
+  const ProgramRun run = mProgram->Finish(std::chrono::seconds(10));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("artwork missing or unreadable: BG.png, Roboto-Regular.ttf, SWITCH.png"), std::string::npos)
+    << run.err;
+}
+
+TEST(EditorCommandWithoutDisplay, SaysSoAndFails)
+{
+  TempDir home;
+  const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  ::setenv("DISPLAY", ":4242", 1);
+  const ProgramRun run = RunProgram({"editor"}, home);
+  ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("cannot open the X11 display \":4242\""), std::string::npos) << run.err;
+}
+
+TEST(EditorCommandArguments, ABadSettingIsRefusedBeforeAnyWindow)
+{
+  TempDir home;
+  const ProgramRun run = RunProgram({"editor", "--set", "Mid Freq=9"}, home);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("\"Mid Freq\" cannot be \"9\""), std::string::npos) << run.err;
+}
+
+} // namespace

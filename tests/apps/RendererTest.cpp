@@ -1,0 +1,1000 @@
+#include "Renderer.h"
+
+#include "AppTestSupport.h"
+#include "AudioFile.h"
+#include "Settings.h"
+#include "StateFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace corvalstrip;
+using namespace corvalstrip::app;
+using apptest::ReadSound;
+using apptest::TempDir;
+using apptest::WriteSound;
+using iplug::sample;
+
+namespace {
+
+constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+
+// Delays both channels by a fixed number of samples and reports that as its latency at the
+// end of every block, as the strip does. Counts resets and remembers when they came.
+class DelayProcessor : public iplug::IPlugProcessor
+{
+public:
+  explicit DelayProcessor(int delay)
+    : iplug::IPlugProcessor(iplug::Config{})
+    , mDelay(delay)
+  {
+    for (auto& line : mLine)
+      line.assign(static_cast<size_t>(delay) + 1, 0.0);
+  }
+
+  void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override
+  {
+    for (int i = 0; i < nFrames; ++i)
+    {
+      for (int c = 0; c < 2; ++c)
+      {
+        auto& line = mLine[c];
+        line[mPos] = inputs[c][i];
+        const size_t read = (mPos + line.size() - static_cast<size_t>(mDelay)) % line.size();
+        outputs[c][i] = line[read];
+      }
+      mPos = (mPos + 1) % mLine[0].size();
+    }
+    ++blocks;
+    blockSizes.push_back(nFrames);
+    if (GetLatency() != mDelay)
+      SetLatency(mDelay);
+  }
+
+  void OnReset() override
+  {
+    resetsAfterBlocks.push_back(blocks);
+    for (auto& line : mLine)
+      std::fill(line.begin(), line.end(), 0.0);
+    mPos = 0;
+  }
+
+  int blocks = 0;
+  std::vector<int> blockSizes;
+  std::vector<int> resetsAfterBlocks;
+
+private:
+  int mDelay;
+  std::vector<sample> mLine[2];
+  size_t mPos = 0;
+};
+
+// --- Latency compensation ---
+
+struct LatencyCase
+{
+  const char* what;
+  int delay;
+  int block;
+  int frames;
+  bool compensate;
+};
+
+void PrintTo(const LatencyCase& c, std::ostream* os)
+{
+  *os << c.what << " (delay " << c.delay << ", block " << c.block << ", " << c.frames << " frames"
+      << (c.compensate ? ", compensated)" : ", uncompensated)");
+}
+
+class LatencyCompensation : public testing::TestWithParam<LatencyCase>
+{
+};
+
+TEST_P(LatencyCompensation, OutputIsAsLongAsTheInputAndAlignedUnlessAskedNotTo)
+{
+  const LatencyCase& c = GetParam();
+  TempDir dir;
+  // An impulse, then a ramp that tells every sample apart.
+  std::vector<float> in(static_cast<size_t>(c.frames) * 2);
+  for (int i = 0; i < c.frames; ++i)
+  {
+    in[static_cast<size_t>(2 * i)] = i == 0 ? 1.0f : static_cast<float>(i) / 65536.0f;
+    in[static_cast<size_t>(2 * i + 1)] = -static_cast<float>(i + 1) / 131072.0f;
+  }
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, in);
+
+  DelayProcessor proc(c.delay);
+  RenderOptions options;
+  options.blockSize = c.block;
+  options.compensate = c.compensate;
+  const RenderResult r = RenderFile(proc, dir.Path("in.wav"), dir.Path("out.wav"), options);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.latency, c.delay);
+  EXPECT_EQ(r.frames, c.frames);
+
+  const apptest::Sound out = ReadSound(dir.Path("out.wav"));
+  ASSERT_EQ(out.info.frames, c.frames);
+  const int shift = c.compensate ? 0 : c.delay;
+  for (int i = 0; i < c.frames; ++i)
+    for (int ch = 0; ch < 2; ++ch)
+    {
+      const float expected = i >= shift ? in[static_cast<size_t>(2 * (i - shift) + ch)] : 0.0f;
+      ASSERT_EQ(out.samples[static_cast<size_t>(2 * i + ch)], expected) << "frame " << i << " channel " << ch;
+    }
+
+  // Every block has the host block size but the last of the input, and the silence that
+  // flushes the tail never makes a block longer than the first (which would reset).
+  EXPECT_EQ(proc.resetsAfterBlocks.back(), 0) << "no reset once audio has run";
+  for (size_t b = 1; b < proc.blockSizes.size(); ++b)
+    EXPECT_LE(proc.blockSizes[b], proc.blockSizes[0]);
+  EXPECT_EQ(proc.blockSizes[0], std::min(c.block, c.frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, LatencyCompensation,
+  testing::Values(LatencyCase{"no latency", 0, 512, 1000, true},
+                  LatencyCase{"strip latency", 16, 512, 1000, true},
+                  LatencyCase{"strip latency, uncompensated", 16, 512, 1000, false},
+                  LatencyCase{"oversampled latency", 80, 64, 1000, true},
+                  LatencyCase{"oversampled latency, uncompensated", 80, 64, 1000, false},
+                  LatencyCase{"latency longer than a block", 80, 16, 300, true},
+                  LatencyCase{"one-frame blocks", 16, 1, 100, true},
+                  LatencyCase{"odd block size", 16, 7, 101, true},
+                  LatencyCase{"file shorter than the latency", 80, 512, 30, true},
+                  LatencyCase{"file shorter than the latency, uncompensated", 80, 512, 30, false},
+                  LatencyCase{"one frame", 16, 512, 1, true},
+                  LatencyCase{"long block, short file", 16, 4096, 700, true},
+                  LatencyCase{"latency longer than the file and the block", 700, 64, 500, true}));
+
+TEST(Render, BlocksLongerThan512ResetOnlyBeforeTheFirstBlock)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 44100, apptest::TestSignal(1, 5000, 44100));
+  DelayProcessor proc(16);
+  RenderOptions options;
+  options.blockSize = 2048;
+  const RenderResult r = RenderFile(proc, dir.Path("in.wav"), dir.Path("out.wav"), options);
+  ASSERT_TRUE(r.ok) << r.error;
+  // Once at initialisation, once before the first (longer) block; never after audio ran.
+  EXPECT_EQ(proc.resetsAfterBlocks, (std::vector<int>{0, 0}));
+  EXPECT_EQ(proc.blockSizes, (std::vector<int>{2048, 2048, 904, 2048}));
+}
+
+// --- Settings and state before the first reset ---
+
+// The strip with the audio callbacks watched: what the parameters were at each reset.
+class ProbeStrip : public Corvalstrip
+{
+public:
+  ProbeStrip()
+    : Corvalstrip(iplug::InstanceInfo{})
+  {
+  }
+
+  void OnReset() override
+  {
+    trimAtReset.push_back(trim.load());
+    oversampleAtReset.push_back(oversample.load());
+    rateAtReset.push_back(GetSampleRate());
+    Corvalstrip::OnReset();
+  }
+
+  std::vector<double> trimAtReset;
+  std::vector<int> oversampleAtReset;
+  std::vector<double> rateAtReset;
+};
+
+TEST(Render, SettingsAndStateAreInPlaceAtTheFirstResetWithTheFilesRate)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 96000, apptest::TestSignal(2, 1000, 96000));
+
+  auto saved = std::unique_ptr<Corvalstrip>(MakePlug({}));
+  saved->GetParam(kOversampling)->Set(1.0);
+  StripSetup setup;
+  setup.state = iplug::IByteChunk{};
+  saved->SerializeState(*setup.state);
+  setup.settings = {{kOutputTrim, -6.0}};
+
+  ProbeStrip strip;
+  ApplySetup(strip, setup);
+  const RenderResult r = RenderFile(strip, dir.Path("in.wav"), dir.Path("out.wav"), RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_FALSE(strip.trimAtReset.empty());
+  EXPECT_EQ(strip.trimAtReset.front(), std::pow(10.0, -6.0 / 20.0));
+  EXPECT_EQ(strip.oversampleAtReset.front(), 2);
+  EXPECT_EQ(strip.rateAtReset.front(), 96000.0);
+}
+
+// --- Files of every kind the program reads and writes ---
+
+struct FormatCase
+{
+  const char* what;
+  int format;
+  int channels;
+  int rate;
+  bool lossless;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class FileFormats : public testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P(FileFormats, OutputKeepsTheInputsFormatAndAPassThroughKeepsEverySample)
+{
+  const FormatCase& c = GetParam();
+  TempDir dir;
+  const std::string ext = ExtensionOf(c.format);
+  const std::string in = dir.Path("in." + ext), out = dir.Path("out." + ext);
+  std::vector<float> signal = apptest::TestSignal(c.channels, 4000, c.rate);
+  // Full scale and its neighbours go through unchanged too.
+  signal[0] = 32767.0f / 32768.0f;
+  signal[1] = -1.0f;
+  WriteSound(in, c.format, c.channels, c.rate, signal);
+
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult r = RenderFile(passThrough, in, out, RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.format, c.format);
+  EXPECT_EQ(r.channels, c.channels);
+  EXPECT_EQ(r.sampleRate, c.rate);
+
+  const apptest::Sound a = ReadSound(in), b = ReadSound(out);
+  EXPECT_EQ(b.info.format, c.format);
+  EXPECT_EQ(b.info.channels, c.channels);
+  EXPECT_EQ(b.info.samplerate, c.rate);
+  ASSERT_EQ(b.info.frames, a.info.frames);
+  if (c.lossless)
+  {
+    EXPECT_EQ(b.samples, a.samples);
+  }
+  else
+  {
+    // A lossy codec keeps the signal, not its samples: the error is far below the signal.
+    double signalPower = 0.0, errorPower = 0.0;
+    for (size_t i = 0; i < a.samples.size(); ++i)
+    {
+      signalPower += a.samples[i] * a.samples[i];
+      errorPower += (a.samples[i] - b.samples[i]) * (a.samples[i] - b.samples[i]);
+    }
+    EXPECT_GT(10.0 * std::log10(signalPower / errorPower), 10.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Formats, FileFormats,
+  testing::Values(FormatCase{"WAV 16-bit mono 44.1k", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, true},
+                  FormatCase{"WAV 16-bit stereo 48k", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, true},
+                  FormatCase{"WAV 24-bit stereo 48k", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, true},
+                  FormatCase{"WAV float stereo 96k", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 96000, true},
+                  FormatCase{"WAV float mono 8k", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 8000, true},
+                  FormatCase{"AIFF 16-bit stereo 44.1k", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100, true},
+                  FormatCase{"AIFF 24-bit mono 22.05k", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 22050, true},
+                  FormatCase{"FLAC 16-bit stereo 44.1k", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, true},
+                  FormatCase{"FLAC 24-bit mono 88.2k", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 88200, true},
+                  FormatCase{"W64 24-bit stereo", SF_FORMAT_W64 | SF_FORMAT_PCM_24, 2, 48000, true},
+                  FormatCase{"CAF float stereo", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 2, 48000, true},
+                  FormatCase{"Ogg Vorbis stereo 48k", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 48000, false},
+                  FormatCase{"Ogg Vorbis mono 44.1k", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, false}));
+
+struct ConversionCase
+{
+  const char* what;
+  int input;
+  const char* container; // --format, or ""
+  int bits;              // --bits, or 0
+  int expected;          // 0: refused
+  const char* message;   // for a refusal
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class OutputFormatChoice : public testing::TestWithParam<ConversionCase>
+{
+};
+
+TEST_P(OutputFormatChoice, FollowsTheInputUnlessToldAndRefusesWhatCannotBeWritten)
+{
+  const ConversionCase& c = GetParam();
+  int format = -1;
+  std::string error;
+  const int container = *c.container ? FormatFromName(c.container) : 0;
+  const bool ok = ChooseOutputFormat(c.input, 2, 44100, container, c.bits, format, error);
+  if (c.expected)
+  {
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(format, c.expected) << DescribeFormat(format);
+  }
+  else
+  {
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, OutputFormatChoice,
+  testing::Values(
+    ConversionCase{"same as the input", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "", 0, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, ""},
+    ConversionCase{"16 to 24 bits", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, ""},
+    ConversionCase{"24 bits to float", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "", 32, SF_FORMAT_WAV | SF_FORMAT_FLOAT, ""},
+    ConversionCase{"float to 16 bits", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "", 16, SF_FORMAT_WAV | SF_FORMAT_PCM_16, ""},
+    ConversionCase{"WAV 16 to FLAC keeps 16 bits", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_16, ""},
+    ConversionCase{"float to FLAC becomes 24 bits", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24, ""},
+    ConversionCase{"WAV to AIFF", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "AIFF", 0, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, ""},
+    ConversionCase{"WAV to Ogg Vorbis", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 0, SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+                   ""},
+    ConversionCase{"Ogg Vorbis to WAV becomes float", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "wav", 0,
+                   SF_FORMAT_WAV | SF_FORMAT_FLOAT, ""},
+    ConversionCase{"FLAC to WAV 24", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "wav", 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, ""},
+    ConversionCase{"FLAC cannot hold float", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "flac", 32, 0,
+                   "libsndfile cannot write FLAC, 32-bit float files"},
+    ConversionCase{"lossy output has no bit depth", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 16, 0,
+                   "--bits does not apply to Ogg output, which is lossy; leave it out"},
+    ConversionCase{"Ogg Vorbis input keeps its bit depth out of it", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "", 24, 0,
+                   "--bits does not apply to Ogg output, which is lossy; leave it out"}));
+
+TEST(OutputFormatChoice, WhatTheEncoderRefusesOnlyAtTheStartIsReportedAndLeavesNothing)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, apptest::TestSignal(2, 100, 44100));
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  RenderOptions options;
+  options.container = FormatFromName("opus");
+  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("out.opus"), options);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "cannot write " + dir.Path("out.opus") +
+                       ": Error : Opus only supports sample rates of 8000, 12000, 16000, 24000, and 48000.");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+}
+
+TEST(OutputName, AnExtensionThatPromisesAnotherContainerIsRefused)
+{
+  std::string error;
+  EXPECT_TRUE(CheckOutputName("a/out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, error));
+  EXPECT_TRUE(CheckOutputName("a/out.WAV", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, error));
+  EXPECT_TRUE(CheckOutputName("a/out", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, error));
+  EXPECT_TRUE(CheckOutputName("a/out.render", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, error));
+  EXPECT_TRUE(CheckOutputName("a/out.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, error));
+  EXPECT_FALSE(CheckOutputName("a/out.flac", SF_FORMAT_WAV | SF_FORMAT_PCM_16, error));
+  EXPECT_EQ(error, "the output name a/out.flac ends in .flac but the output would be WAV; choose the format with "
+                   "--format, or a name ending in .wav");
+  EXPECT_FALSE(CheckOutputName("out.wav", SF_FORMAT_OGG | SF_FORMAT_VORBIS, error));
+  EXPECT_NE(error.find("a name ending in .ogg"), std::string::npos);
+}
+
+// --- Integer output: clipping, rounding, dither ---
+
+struct ClipCase
+{
+  const char* what;
+  int format;
+  int bits;
+};
+
+void PrintTo(const ClipCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class IntegerOutput : public testing::TestWithParam<ClipCase>
+{
+};
+
+TEST_P(IntegerOutput, ClipsAtFullScaleInsteadOfWrapping)
+{
+  const ClipCase& c = GetParam();
+  TempDir dir;
+  const std::vector<float> in = {1.5f, -1.5f, 1.0f, -1.0f, 4.0f, -4.0f, 0.5f, -0.5f};
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, in);
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  RenderOptions options;
+  options.container = SF_FORMAT_TYPEMASK & c.format;
+  options.bits = c.bits;
+  const std::string out = dir.Path("out." + ExtensionOf(c.format));
+  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), out, options);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.format, c.format);
+
+  const std::vector<int> words = apptest::ReadInts(out);
+  const int shift = 32 - c.bits;
+  const int top = (1 << (c.bits - 1)) - 1;
+  const int bottom = -(1 << (c.bits - 1));
+  const std::vector<int> expected = {top, bottom, top, bottom, top, bottom, 1 << (c.bits - 2), -(1 << (c.bits - 2))};
+  ASSERT_EQ(words.size(), expected.size());
+  for (size_t i = 0; i < words.size(); ++i)
+    EXPECT_EQ(words[i] >> shift, expected[i]) << "sample " << i << " (" << in[i] << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, IntegerOutput,
+                         testing::Values(ClipCase{"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16},
+                                         ClipCase{"WAV 24-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 24},
+                                         ClipCase{"AIFF 16-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16},
+                                         ClipCase{"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16},
+                                         ClipCase{"FLAC 24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24}));
+
+// A signal of a fraction of one step of the output word, rendered to 16 bits.
+std::vector<int> RenderSmallConstant(bool dither, float level, const TempDir& dir, const std::string& name)
+{
+  const std::vector<float> in(48000, level);
+  WriteSound(dir.Path("small.wav"), kFloatWav, 1, 48000, in);
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  RenderOptions options;
+  options.bits = 16;
+  options.dither = dither;
+  const RenderResult r = RenderFile(passThrough, dir.Path("small.wav"), dir.Path(name), options);
+  EXPECT_TRUE(r.ok) << r.error;
+  std::vector<int> words = apptest::ReadInts(dir.Path(name));
+  for (int& w : words)
+    w >>= 16;
+  return words;
+}
+
+TEST(Dither, UndiheredOutputRoundsToTheNearestStep)
+{
+  TempDir dir;
+  const std::vector<int> words = RenderSmallConstant(false, 0.3f / 32768.0f, dir, "plain.wav");
+  for (int w : words)
+    ASSERT_EQ(w, 0);
+}
+
+TEST(Dither, TriangularDitherKeepsTheMeanAndStaysWithinOneAndAHalfSteps)
+{
+  TempDir dir;
+  const float level = 0.3f / 32768.0f;
+  const std::vector<int> words = RenderSmallConstant(true, level, dir, "dithered.wav");
+  double sum = 0.0, sumSquares = 0.0;
+  for (int w : words)
+  {
+    ASSERT_GE(w, -1);
+    ASSERT_LE(w, 1);
+    sum += w;
+    sumSquares += static_cast<double>(w) * w;
+  }
+  const double n = static_cast<double>(words.size());
+  const double mean = sum / n;
+  // Unbiased: the mean is the input level (0.3 of a step), not the rounded 0.
+  EXPECT_NEAR(mean, 0.3, 0.02);
+  // TPDF of one step adds a variance of 1/6 step^2 (plus that of rounding): clearly noisy.
+  EXPECT_GT(sumSquares / n - mean * mean, 0.15);
+}
+
+TEST(Dither, IsTheSameOnEveryRender)
+{
+  TempDir dir;
+  const std::vector<int> a = RenderSmallConstant(true, 0.3f / 32768.0f, dir, "a.wav");
+  const std::vector<int> b = RenderSmallConstant(true, 0.3f / 32768.0f, dir, "b.wav");
+  EXPECT_EQ(a, b);
+}
+
+TEST(Dither, FloatOutputIsNotDitheredAndSaysSo)
+{
+  TempDir dir;
+  const std::vector<float> in = apptest::TestSignal(1, 1000, 48000);
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, in);
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  RenderOptions options;
+  options.dither = true;
+  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("out.wav"), options);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0], "--dither has no effect on WAV, 32-bit float output");
+  EXPECT_EQ(ReadSound(dir.Path("out.wav")).samples, in);
+}
+
+// --- Levels, replaced samples, empty files ---
+
+TEST(Render, ReportsPeakAndRmsInDbfs)
+{
+  TempDir dir;
+  // A full-period sine of amplitude 0.5: peak -6.02 dBFS, RMS -9.03 dBFS.
+  std::vector<float> in(4800);
+  for (size_t i = 0; i < in.size(); ++i)
+    in[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 100.0 * static_cast<double>(i) / 48000.0));
+  in[120] = 0.5f;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, in);
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("out.wav"), RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.in.PeakDb(), 20.0 * std::log10(0.5), 1e-9);
+  EXPECT_NEAR(r.in.RmsDb(), 20.0 * std::log10(0.5 / std::sqrt(2.0)), 1e-3);
+  EXPECT_NEAR(r.out.PeakDb(), r.in.PeakDb(), 1e-12);
+  EXPECT_NEAR(r.out.RmsDb(), r.in.RmsDb(), 1e-12);
+  const std::string line = Summary(r, "in.wav", "out.wav");
+  EXPECT_EQ(line, "in.wav -> out.wav: 4800 frames at 48000 Hz, mono, WAV, 32-bit float; latency 0 samples "
+                  "(compensated); in: peak -6.0 dBFS, RMS -9.0 dBFS; out: peak -6.0 dBFS, RMS -9.0 dBFS");
+}
+
+TEST(Render, NonFiniteInputBecomesSilenceAndIsCounted)
+{
+  TempDir dir;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> in = {0.25f, 0.5f, nan, 0.5f, inf, -inf, 0.125f, 0.0f};
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, in);
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("out.wav"), RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.nonFinite, 3u);
+  EXPECT_EQ(ReadSound(dir.Path("out.wav")).samples,
+            (std::vector<float>{0.25f, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f, 0.125f, 0.0f}));
+  EXPECT_NE(Summary(r, "a", "b").find("; 3 non-finite input samples replaced by 0"), std::string::npos);
+  EXPECT_EQ(r.in.PeakDb(), 20.0 * std::log10(0.5)) << "levels of the finite samples";
+}
+
+TEST(Render, AnEmptyInputGivesAnEmptyOutputAndAWarning)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, {});
+  DelayProcessor proc(16);
+  const RenderResult r = RenderFile(proc, dir.Path("in.wav"), dir.Path("out.wav"), RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.frames, 0);
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0], "it holds no audio frames, so " + dir.Path("out.wav") + " holds none either");
+  const apptest::Sound out = ReadSound(dir.Path("out.wav"));
+  EXPECT_EQ(out.info.frames, 0);
+  EXPECT_EQ(out.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(out.info.channels, 2);
+}
+
+TEST(Render, MonoFilesRunTheMonoConfiguration)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, apptest::TestSignal(1, 100, 48000));
+  DelayProcessor proc(0);
+  const RenderResult r = RenderFile(proc, dir.Path("in.wav"), dir.Path("out.wav"), RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(proc.NChannels(), 1);
+  EXPECT_EQ(ReadSound(dir.Path("out.wav")).info.channels, 1);
+}
+
+// --- Refusals: nothing is written ---
+
+struct RefusalCase
+{
+  const char* what;
+  const char* message; // "%s" stands for the folder
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class Refusal : public testing::TestWithParam<RefusalCase>
+{
+};
+
+// Makes the situation a refusal case names; returns the input and output to render.
+std::pair<std::string, std::string> Arrange(const std::string& what, const TempDir& dir)
+{
+  const std::string good = dir.Path("good.wav");
+  WriteSound(good, kFloatWav, 2, 48000, apptest::TestSignal(2, 100, 48000));
+  if (what == "three channels")
+  {
+    WriteSound(dir.Path("three.wav"), kFloatWav, 3, 48000, apptest::TestSignal(3, 100, 48000));
+    return {dir.Path("three.wav"), dir.Path("out.wav")};
+  }
+  if (what == "not audio")
+  {
+    apptest::WriteBytes(dir.Path("notes.txt"), "these are not samples\n");
+    return {dir.Path("notes.txt"), dir.Path("out.wav")};
+  }
+  if (what == "missing input")
+    return {dir.Path("missing.wav"), dir.Path("out.wav")};
+  if (what == "input is a folder")
+    return {dir.Path(""), dir.Path("out.wav")};
+  if (what == "missing output folder")
+    return {good, dir.Path("nowhere/out.wav")};
+  if (what == "output is a folder")
+    return {good, dir.Path("")};
+  if (what == "output is the input")
+    return {good, good};
+  if (what == "output is a link to the input")
+  {
+    symlink(good.c_str(), dir.Path("link.wav").c_str());
+    return {good, dir.Path("link.wav")};
+  }
+  if (what == "output is a hard link to the input")
+  {
+    link(good.c_str(), dir.Path("hard.wav").c_str());
+    return {good, dir.Path("hard.wav")};
+  }
+  if (what == "output name promises another format")
+    return {good, dir.Path("out.flac")};
+  return {good, dir.Path("out.wav")};
+}
+
+TEST_P(Refusal, IsOneSentenceAndLeavesNoFileBehind)
+{
+  const RefusalCase& c = GetParam();
+  TempDir dir;
+  const auto [in, out] = Arrange(c.what, dir);
+  const std::vector<std::string> before = dir.List();
+  const std::string inBytes = apptest::ReadBytes(in);
+
+  DelayProcessor proc(16);
+  const RenderResult r = RenderFile(proc, in, out, RenderOptions{});
+  EXPECT_FALSE(r.ok);
+  char expected[512];
+  std::snprintf(expected, sizeof expected, c.message, dir.Path().c_str(), dir.Path().c_str());
+  EXPECT_EQ(r.error, expected);
+  EXPECT_EQ(dir.List(), before) << "nothing written, nothing left";
+  EXPECT_EQ(apptest::ReadBytes(in), inBytes) << "the input is untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, Refusal,
+  testing::Values(
+    RefusalCase{"three channels", "it has 3 channels; only mono and stereo files can be rendered"},
+    RefusalCase{"not audio", "it is not a sound file that libsndfile can read (Format not recognised.)"},
+    RefusalCase{"missing input", "cannot open it: No such file or directory"},
+    RefusalCase{"input is a folder", "it is a folder, not a sound file"},
+    RefusalCase{"missing output folder", "the output folder %s/nowhere does not exist"},
+    RefusalCase{"output is a folder", "%s/ is a folder, not a file name"},
+    RefusalCase{"output is the input", "the output %s/good.wav is this input file itself; choose another output name"},
+    RefusalCase{"output is a link to the input",
+                "the output %s/link.wav is this input file itself; choose another output name"},
+    RefusalCase{"output is a hard link to the input",
+                "the output %s/hard.wav is this input file itself; choose another output name"},
+    RefusalCase{"output name promises another format",
+                "the output name %s/out.flac ends in .flac but the output would be WAV; choose the format with "
+                "--format, or a name ending in .wav"}));
+
+// --- Outputs appear whole or not at all ---
+
+// Sets the stop flag once it has run a given number of blocks, as a signal would.
+class StoppingProcessor : public iplug::IPlugProcessor
+{
+public:
+  StoppingProcessor(std::atomic<int>& stop, int afterBlocks)
+    : iplug::IPlugProcessor(iplug::Config{})
+    , mStop(stop)
+    , mAfter(afterBlocks)
+  {
+  }
+  void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override
+  {
+    iplug::IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
+    if (++mBlocks == mAfter)
+      mStop.store(2);
+  }
+
+private:
+  std::atomic<int>& mStop;
+  int mAfter;
+  int mBlocks = 0;
+};
+
+TEST(AtomicOutput, AStopMidFileLeavesNeitherTheOutputNorATemporaryFile)
+{
+  for (int after : {1, 3, 40})
+  {
+    SCOPED_TRACE(after);
+    TempDir dir;
+    WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 20000, 48000));
+    std::atomic<int> stop{0};
+    StoppingProcessor proc(stop, after);
+    RenderOptions options;
+    options.blockSize = 512;
+    const RenderResult r = RenderFile(proc, dir.Path("in.wav"), dir.Path("out.wav"), options, {&stop, nullptr});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.interrupted);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+  }
+}
+
+TEST(AtomicOutput, AnExistingOutputIsReplacedOnlyWhenTheNewOneIsComplete)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 20000, 48000));
+  apptest::WriteBytes(dir.Path("out.wav"), "old contents");
+  std::atomic<int> stop{0};
+  StoppingProcessor proc(stop, 5);
+  const RenderResult stopped = RenderFile(proc, dir.Path("in.wav"), dir.Path("out.wav"), {}, {&stop, nullptr});
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_EQ(apptest::ReadBytes(dir.Path("out.wav")), "old contents");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.wav"}));
+
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult done = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("out.wav"), {});
+  ASSERT_TRUE(done.ok) << done.error;
+  EXPECT_EQ(ReadSound(dir.Path("out.wav")).samples, ReadSound(dir.Path("in.wav")).samples);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+TEST(AtomicOutput, ALinkAsOutputReplacesTheFileItPointsTo)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, apptest::TestSignal(1, 100, 48000));
+  apptest::WriteBytes(dir.Path("target.wav"), "old");
+  symlink("target.wav", dir.Path("link.wav").c_str());
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("link.wav"), {});
+  ASSERT_TRUE(r.ok) << r.error;
+  char target[256] = {};
+  ASSERT_GT(readlink(dir.Path("link.wav").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "target.wav") << "the link stays";
+  EXPECT_EQ(ReadSound(dir.Path("target.wav")).samples, ReadSound(dir.Path("in.wav")).samples);
+}
+
+// --- Several files ---
+
+TEST(RenderAll, OneBadFileDoesNotStopTheOthers)
+{
+  TempDir dir;
+  mkdir(dir.Path("out").c_str(), 0777);
+  std::vector<RenderTask> tasks;
+  for (int i = 0; i < 5; ++i)
+  {
+    const std::string name = "in" + std::to_string(i) + ".wav";
+    if (i == 2)
+      apptest::WriteBytes(dir.Path(name), "not audio");
+    else
+      WriteSound(dir.Path(name), kFloatWav, 2, 48000, apptest::TestSignal(2, 3000 + 100 * i, 48000));
+    tasks.push_back({dir.Path(name), dir.Path("out/" + name)});
+  }
+  std::vector<RenderProgress> progress(tasks.size());
+  int ticks = 0;
+  StripSetup setup;
+  setup.settings = {{kBypass, 0.0}};
+  const std::vector<RenderResult> results = RenderAll(
+    tasks, setup, RenderOptions{}, 3, [] { return std::unique_ptr<Corvalstrip>(MakePlug({})); }, nullptr, progress,
+    [&] { ++ticks; });
+  ASSERT_EQ(results.size(), tasks.size());
+  for (size_t i = 0; i < tasks.size(); ++i)
+  {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(progress[i].finished.load());
+    if (i == 2)
+    {
+      EXPECT_FALSE(results[i].ok);
+      EXPECT_FALSE(apptest::Exists(tasks[i].out));
+      continue;
+    }
+    ASSERT_TRUE(results[i].ok) << results[i].error;
+    EXPECT_EQ(ReadSound(tasks[i].out).info.frames, 3000 + 100 * static_cast<int>(i));
+    EXPECT_EQ(progress[i].done.load(), progress[i].total.load());
+  }
+}
+
+} // namespace
+
+namespace {
+
+// --- The strip itself ---
+
+struct StripImpulseCase
+{
+  const char* what;
+  std::vector<Setting> settings;
+  bool compensate;
+  int latency; // what the strip reports for these settings
+};
+
+void PrintTo(const StripImpulseCase& c, std::ostream* os)
+{
+  *os << c.what << (c.compensate ? ", compensated" : ", uncompensated");
+}
+
+class StripImpulse : public testing::TestWithParam<StripImpulseCase>
+{
+};
+
+TEST_P(StripImpulse, MainPeakIsAtZeroCompensatedAndAtTheReportedLatencyOtherwise)
+{
+  const StripImpulseCase& c = GetParam();
+  TempDir dir;
+  // A small impulse keeps the preamp in its nearly linear range.
+  std::vector<float> in(4000, 0.0f);
+  in[1000] = 0.01f;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, in);
+
+  std::unique_ptr<Corvalstrip> strip(MakePlug({}));
+  StripSetup setup;
+  setup.settings = c.settings;
+  ApplySetup(*strip, setup);
+  RenderOptions options;
+  options.compensate = c.compensate;
+  const RenderResult r = RenderFile(*strip, dir.Path("in.wav"), dir.Path("out.wav"), options);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.latency, c.latency);
+
+  const std::vector<float> out = ReadSound(dir.Path("out.wav")).samples;
+  ASSERT_EQ(out.size(), in.size());
+  size_t peak = 0;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (std::fabs(out[i]) > std::fabs(out[peak]))
+      peak = i;
+  EXPECT_EQ(static_cast<int>(peak) - 1000, c.compensate ? 0 : r.latency);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Settings, StripImpulse,
+  testing::Values(StripImpulseCase{"default", {}, true, 16}, StripImpulseCase{"default", {}, false, 16},
+                  StripImpulseCase{"oversampling", {{kOversampling, 1.0}}, true, 80},
+                  StripImpulseCase{"oversampling", {{kOversampling, 1.0}}, false, 80},
+                  StripImpulseCase{"equaliser in use", {{kMidFreq, 3.0}, {kMidGain, 6.0}, {kHighPass, 1.0}}, true, 16},
+                  StripImpulseCase{"equaliser in use", {{kMidFreq, 3.0}, {kMidGain, 6.0}, {kHighPass, 1.0}}, false,
+                                   16},
+                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, true, 0},
+                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, false, 0}));
+
+// The strip rendered from a file with these settings, or run by hand as a host runs it.
+std::vector<float> RenderWithStrip(const std::string& in, const std::string& out, const std::vector<Setting>& settings,
+                                   const RenderOptions& options)
+{
+  std::unique_ptr<Corvalstrip> strip(MakePlug({}));
+  StripSetup setup;
+  setup.settings = settings;
+  ApplySetup(*strip, setup);
+  const RenderResult r = RenderFile(*strip, in, out, options);
+  EXPECT_TRUE(r.ok) << r.error;
+  return ReadSound(out).samples;
+}
+
+// A host's session: settings, then initialisation, then the stream in blocks of one size.
+std::vector<float> HostStream(const std::vector<float>& left, const std::vector<float>& right, int rate, int block,
+                              const std::vector<Setting>& settings)
+{
+  std::unique_ptr<Corvalstrip> strip(MakePlug({}));
+  for (const Setting& s : settings)
+  {
+    strip->GetParam(s.index)->Set(s.value);
+    strip->OnParamChange(s.index);
+  }
+  strip->SetChannelCount(2);
+  strip->InitialiseProcessing(static_cast<float>(rate), block);
+  std::vector<float> outL(left.size()), outR(right.size()), interleaved;
+  for (size_t start = 0; start < left.size(); start += static_cast<size_t>(block))
+  {
+    const int n = static_cast<int>(std::min(left.size() - start, static_cast<size_t>(block)));
+    const float* ins[2] = {left.data() + start, right.data() + start};
+    float* outs[2] = {outL.data() + start, outR.data() + start};
+    strip->ProcessBuffers(ins, outs, n);
+  }
+  for (size_t i = 0; i < left.size(); ++i)
+  {
+    interleaved.push_back(outL[i]);
+    interleaved.push_back(outR[i]);
+  }
+  return interleaved;
+}
+
+TEST(StripRender, UncompensatedIsTheStreamAHostRecordsAndCompensatedIsItShiftedBack)
+{
+  TempDir dir;
+  const int frames = 5000;
+  const std::vector<float> signal = apptest::TestSignal(2, frames, 44100);
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 44100, signal);
+  std::vector<float> left, right;
+  for (int i = 0; i < frames; ++i)
+  {
+    left.push_back(signal[static_cast<size_t>(2 * i)]);
+    right.push_back(signal[static_cast<size_t>(2 * i + 1)]);
+  }
+  const std::vector<Setting> settings = {{kPreampGain, 9.0}, {kLowFreq, 2.0}, {kLowGain, 5.0},
+                                         {kOversampling, 1.0}, {kHighGain, -4.0}};
+  for (int block : {1, 100, 512, 2048})
+  {
+    SCOPED_TRACE(block);
+    RenderOptions options;
+    options.blockSize = block;
+    options.compensate = false;
+    const std::vector<float> raw = RenderWithStrip(dir.Path("in.wav"), dir.Path("raw.wav"), settings, options);
+    EXPECT_EQ(raw, HostStream(left, right, 44100, block, settings));
+
+    options.compensate = true;
+    const std::vector<float> aligned = RenderWithStrip(dir.Path("in.wav"), dir.Path("aligned.wav"), settings, options);
+    ASSERT_EQ(aligned.size(), raw.size());
+    const size_t shift = 2 * 80;
+    EXPECT_TRUE(std::equal(aligned.begin(), aligned.end() - static_cast<long>(shift), raw.begin() + static_cast<long>(shift)));
+  }
+}
+
+TEST(StripRender, SettingsActFromTheFirstSampleWithoutAGlide)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 2000, 48000));
+  mkdir(dir.Path("plain").c_str(), 0777);
+  mkdir(dir.Path("trimmed").c_str(), 0777);
+  // As the program does it: a new instance per file, the session applied, then the render.
+  auto render = [&](const std::string& folder, double trimDb) {
+    StripSetup setup;
+    setup.settings = {{kPreampGain, 6.0}, {kOutputTrim, trimDb}};
+    std::vector<RenderProgress> progress(1);
+    const std::vector<RenderResult> results =
+      RenderAll({{dir.Path("in.wav"), dir.Path(folder + "/out.wav")}}, setup, RenderOptions{}, 1,
+                [] { return std::unique_ptr<Corvalstrip>(MakePlug({})); }, nullptr, progress);
+    EXPECT_TRUE(results[0].ok) << results[0].error;
+    return ReadSound(dir.Path(folder + "/out.wav")).samples;
+  };
+  const std::vector<float> plain = render("plain", 0.0);
+  const std::vector<float> trimmed = render("trimmed", -6.0);
+  ASSERT_EQ(plain.size(), trimmed.size());
+  // The trim is the last gain of the chain. Had it been set after the instance's reset, it
+  // would glide down from its default (0 dB) over the first samples; set before, the output
+  // is the untrimmed one times the trim from the very first sample on (to single precision).
+  const double gain = std::pow(10.0, -6.0 / 20.0);
+  int early = 0;
+  for (size_t i = 0; i < plain.size(); ++i)
+  {
+    if (std::fabs(plain[i]) < 1e-4f)
+      continue;
+    ASSERT_NEAR(trimmed[i] / plain[i], gain, 1e-6) << "sample " << i / 2;
+    if (i < 200)
+      ++early;
+  }
+  EXPECT_GT(early, 50) << "the first samples were compared";
+}
+
+TEST(StripRender, AMonoFileGivesTheLeftChannelOfTheSameSignalInStereo)
+{
+  TempDir dir;
+  const std::vector<float> stereo = apptest::TestSignal(2, 3000, 48000);
+  std::vector<float> mono;
+  for (size_t i = 0; i < stereo.size(); i += 2)
+    mono.push_back(stereo[i]);
+  WriteSound(dir.Path("stereo.wav"), kFloatWav, 2, 48000, stereo);
+  WriteSound(dir.Path("mono.wav"), kFloatWav, 1, 48000, mono);
+  const std::vector<Setting> settings = {{kPreampGain, 12.0}, {kMidFreq, 4.0}, {kMidGain, 8.0}};
+  const std::vector<float> s = RenderWithStrip(dir.Path("stereo.wav"), dir.Path("s.wav"), settings, {});
+  const std::vector<float> m = RenderWithStrip(dir.Path("mono.wav"), dir.Path("m.wav"), settings, {});
+  ASSERT_EQ(s.size(), 2 * m.size());
+  for (size_t i = 0; i < m.size(); ++i)
+    ASSERT_EQ(m[i], s[2 * i]) << "frame " << i;
+}
+
+} // namespace
+
+namespace {
+
+// libsndfile closes the descriptor of a failed open itself; the reader and writer must not
+// close that number again, or they close whatever another thread has opened under it since.
+TEST(AudioFiles, AFailedOpenClosesNoDescriptorItDoesNotOwn)
+{
+  TempDir dir;
+  apptest::WriteBytes(dir.Path("bad.wav"), "not audio");
+  apptest::WriteBytes(dir.Path("other.txt"), "someone else's file");
+  int other = -1;
+  {
+    SoundReader reader;
+    std::string error;
+    ASSERT_FALSE(reader.Open(dir.Path("bad.wav"), error));
+    // The number the failed open used is free again; another file takes it.
+    other = open(dir.Path("other.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+  }
+  EXPECT_NE(fcntl(other, F_GETFD), -1) << "the reader closed a descriptor it did not own";
+  {
+    SoundWriter writer;
+    std::string error;
+    // A format libsndfile refuses to write: its open fails too.
+    EXPECT_FALSE(writer.Open(other, SF_FORMAT_FLAC | SF_FORMAT_FLOAT, 2, 48000, error));
+  }
+  EXPECT_NE(fcntl(other, F_GETFD), -1) << "the writer's failed open closed the caller's descriptor";
+  close(other);
+}
+
+} // namespace
