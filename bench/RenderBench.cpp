@@ -199,7 +199,8 @@ void RenderJobs(benchmark::State& state, const Configuration& c)
   for (auto _ : state)
   {
     std::vector<RenderProgress> progress(tasks.size());
-    const std::vector<RenderResult> results = RenderAll(tasks, setup, RenderOptions{}, jobs, MakeStrip, nullptr, progress);
+    const std::vector<RenderResult> results =
+      RenderAll(tasks, setup, RenderOptions{}, jobs, MakeStrip, nullptr, progress);
     for (const RenderResult& r : results)
       if (!r.ok)
         state.SkipWithError(r.error.c_str());
@@ -226,7 +227,8 @@ public:
         continue;
       const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
       const bool wall = name.rfind("process/", 0) != 0;
-      const double seconds = (wall ? run.real_accumulated_time : run.cpu_accumulated_time) / static_cast<double>(run.iterations);
+      const double total = wall ? run.real_accumulated_time : run.cpu_accumulated_time;
+      const double seconds = total / static_cast<double>(run.iterations);
       auto it = fastest.find(name);
       if (it == fastest.end() || seconds < it->second)
         fastest[name] = seconds;

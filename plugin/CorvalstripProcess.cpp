@@ -125,9 +125,10 @@ void SaturateRun(const Pair* x, const Pair* drive, const Pair* makeUp, Pair* out
   }
 }
 
-// Loads the delay lines of a left and a right OSAA, at an even number of calls, as their two
-// polyphase streams: the next first call's samples are at odd places of the line, the second's
-// at even places.
+// Loads the delay lines of a left and a right OSAA as their two polyphase streams, oldest first:
+// the samples at odd places of the line, which the folds of the coming second calls meet, and
+// those at even places, which the first calls' folds meet. At two calls per sample the odd
+// places hold the signal, the even ones the stuffed zeros.
 void LoadOversampling(const OSAA& l, const OSAA& r, Pair* first, Pair* second)
 {
   for (int m = 0; m < kOverFirst; ++m)
@@ -354,7 +355,8 @@ void RunSections(Corvalstrip& p, int n, double highRate)
 // both with the offset taken off again (D, the offset as it stands after each sample's flip).
 // The four filters run as a pipeline: in one pass of the loop each works on the sample after
 // the one the filter behind it works on, so that their recursions overlap.
-[[gnu::noinline]] void PostEmphasis(Corvalstrip& p, const double* const* in, double* const* out, int n, bool active, double D)
+[[gnu::noinline]] void PostEmphasis(Corvalstrip& p, const double* const* in, double* const* out, int n, bool active,
+                                    double D)
 {
   ProcessScratch& w = p.scratch;
   StereoBiquad low(p.postLowL, p.postLowR), mid(p.postMidL, p.postMidR), high(p.postHighL, p.postHighR),

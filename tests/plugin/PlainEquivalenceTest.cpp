@@ -281,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
   Scenarios, OptimisedBlockProcessor,
   testing::Values(
     EquivalenceCase{"curve A without oversampling at 48 kHz, settled", 48000.0f, Entry::Direct, kMixed, 1, 0, 0, false},
-    EquivalenceCase{"curve B without oversampling at 44.1 kHz, settled", 44100.0f, Entry::Direct, kMixed, 2, 1, 0, false},
+    EquivalenceCase{"curve B without oversampling at 44.1 kHz, settled", 44100.0f, Entry::Direct, kMixed, 2, 1, 0,
+                    false},
     EquivalenceCase{"curve A oversampled at 48 kHz, settled", 48000.0f, Entry::Direct, kMixed, 3, 0, 1, false},
     EquivalenceCase{"curve B oversampled at 96 kHz, settled", 96000.0f, Entry::Direct, kMixed, 4, 1, 1, false},
     EquivalenceCase{"random settings every block at 44.1 kHz, both curves, oversampling toggled", 44100.0f,
