@@ -35,6 +35,7 @@ struct Configuration
   const char* label; // in the table
   int oversampling;
   int micPre;
+  bool moving = false; // the gains change before every block, so that the smoothers glide
 };
 
 constexpr Configuration kConfigurations[] = {
@@ -42,6 +43,8 @@ constexpr Configuration kConfigurations[] = {
   {"off_B", "oversampling off, curve B", 0, 1},
   {"on_A", "oversampling on, curve A", 1, 0},
   {"on_B", "oversampling on, curve B", 1, 1},
+  {"off_A_moving", "off, curve A, gains moving", 0, 0, true},
+  {"on_A_moving", "on, curve A, gains moving", 1, 0, true},
 };
 
 // "HighPass" 80Hz, low 60Hz +4 dB, mid 1.6kHz -3 dB, high +5 dB, "Preamp Gain" 6, "Output Trim" -2.
@@ -94,8 +97,21 @@ void ProcessBlock(benchmark::State& state, const Configuration& c)
   std::vector<double> inL = Noise(1), inR = Noise(2), outL(kBlock), outR(kBlock);
   double* ins[2] = {inL.data(), inR.data()};
   double* outs[2] = {outL.data(), outR.data()};
+  bool up = false;
   for (auto _ : state)
   {
+    if (c.moving)
+    {
+      // Automation: every gain a little up or down at every block.
+      up = !up;
+      for (auto [idx, v] : {std::pair{corvalstrip::kPreampGain, 6.0}, std::pair{corvalstrip::kOutputTrim, -2.0},
+                            std::pair{corvalstrip::kLowGain, 4.0}, std::pair{corvalstrip::kMidGain, -3.0},
+                            std::pair{corvalstrip::kHighGain, 5.0}})
+      {
+        plug->GetParam(idx)->Set(v + (up ? 0.5 : 0.0));
+        plug->OnParamChange(idx);
+      }
+    }
     plug->ProcessBlock(ins, outs, kBlock);
     benchmark::DoNotOptimize(outL.data());
     benchmark::DoNotOptimize(outR.data());
@@ -117,7 +133,7 @@ struct LibraryCalls
 
 LibraryCalls CallsOf(const Configuration& c, bool everyCall)
 {
-  const double drive = BusyStrip<Corvalstrip>(c)->drive.load();
+  const double drive = BusyStrip<Corvalstrip>(c)->drive.load(); // settled, or about it when moving
   const std::vector<double> in[2] = {Noise(1), Noise(2)};
   LibraryCalls calls;
   auto saturate = [&](double u) {
@@ -233,7 +249,8 @@ void PrintTable(const std::map<std::string, double>& fastest)
                 plain / libm, fast, 1e9 / kRate / fast, fast / libm, libm, libmAll);
   }
   std::printf("library calls: the tanh and atan calls whose results the chain hears; (all calls) adds the\n"
-              "base-rate saturation that the chain evaluates but does not hear while oversampling is on.\n");
+              "base-rate saturation that the chain evaluates but does not hear while oversampling is on.\n"
+              "gains moving: every gain changes at every block, so that no smoother settles.\n");
 }
 
 } // namespace
