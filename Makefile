@@ -22,5 +22,11 @@ test: build
 demo: build
 	./$(BUILD)/apps/corvalstrip demo
 
+# The LV2 bundle into ~/.lv2; with PREFIX=..., into PREFIX/lib/lv2, and the corvalstrip program
+# with its artwork into PREFIX/bin and PREFIX/share.
+install: build
+	cmake --install $(BUILD) --component lv2 $(if $(PREFIX),--prefix $(PREFIX),)
+	$(if $(PREFIX),cmake --install $(BUILD) --component program --prefix $(PREFIX),)
+
 clean:
 	rm -rf $(BUILD)

@@ -38,7 +38,8 @@ std::string ProgramDirectory()
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// The bundle beside the program, or in the folder above it (where the build puts it).
+// The bundle beside the program, in the folder above it (where the build puts it), or where
+// an installation puts it (lib/corvalstrip beside bin).
 std::vector<std::string> BundleCandidates()
 {
   std::string dir = ProgramDirectory();
@@ -50,7 +51,7 @@ std::vector<std::string> BundleCandidates()
   }
   if (parent.back() != '/')
     parent += '/';
-  return {dir + "/" + kBundleName, parent + kBundleName};
+  return {dir + "/" + kBundleName, parent + kBundleName, parent + "lib/corvalstrip/" + kBundleName};
 }
 
 std::string Hex(uint64_t value, int digits)

@@ -206,21 +206,27 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* recor
     return AAX_ERROR_INVALID_CHUNK_ID;
   if (!record)
     return AAX_ERROR_NULL_OBJECT;
-  IByteChunk chunk;
-  if (record->fSize > 0)
-    chunk.PutBytes(AAX_ChunkData(record), record->fSize);
-  RestoreState(chunk);
+  RestoreStateChunk(AAX_ChunkData(record), record->fSize);
   return AAX_SUCCESS;
 }
 
-void IPlugAAX::RestoreState(const IByteChunk& chunk)
+int IPlugAAX::RestoreStateChunk(const uint8_t* data, int size)
 {
-  UnserializeState(chunk, 0);
+  IByteChunk chunk;
+  if (data && size > 0)
+    chunk.PutBytes(data, size);
+  return RestoreState(chunk);
+}
+
+int IPlugAAX::RestoreState(const IByteChunk& chunk)
+{
+  const int pos = UnserializeState(chunk, 0);
   for (int i = 0; i < NParams(); ++i)
     if (AAX_CParameter* hostParam = FindParameter(HostParamID(i).c_str()))
       hostParam->SetNormalized(GetParam(i)->GetNormalized());
   OnRestoreState();
   IncrementChangeCounter();
+  return pos;
 }
 
 AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* record, AAX_CBoolean* isEqual) const

@@ -9,6 +9,7 @@
 #include "IPlugAPIBase.h"
 #include "IPlugProcessor.h"
 
+#include <cstdint>
 #include <string>
 
 namespace iplug {
@@ -48,6 +49,12 @@ public:
   AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) override;
   AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) const override;
 
+  // The restore of SetChunk, for every host that hands over a saved state as bytes: the bytes
+  // into a chunk, then the restore below. Returns the position UnserializeState reported
+  // (-1: the chunk ended early). Runs on a host thread; parameter values and settings are
+  // atomics, so audio may run beside it.
+  int RestoreStateChunk(const uint8_t* data, int size);
+
   // Towards the host.
   void InformHostOfLatency(int samples) override;
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
@@ -62,8 +69,8 @@ protected:
 
 private:
   // Restore: the state callback, then every value to the host, the editor refresh and the
-  // change counter.
-  void RestoreState(const IByteChunk& chunk);
+  // change counter. Returns the state callback's position.
+  int RestoreState(const IByteChunk& chunk);
 
   std::string mHostName;
   const AAX_CParameter* mMasterBypass = nullptr;

@@ -1,0 +1,132 @@
+// The plug-in binary's entry: the two descriptors (mono, stereo) and the state interface. No
+// exception leaves these functions: instantiation that fails gives the host no instance.
+
+#include "IPlugLV2.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+namespace corvalstrip::lv2 {
+
+namespace {
+
+const void* FindFeature(const LV2_Feature* const* features, const char* uri)
+{
+  for (const LV2_Feature* const* f = features; f && *f; ++f)
+    if (std::strcmp((*f)->URI, uri) == 0)
+      return (*f)->data;
+  return nullptr;
+}
+
+// The longest block the host announces through its options: the maximum if it gives one,
+// else the nominal length, else 0 (none).
+int AnnouncedBlockLength(const LV2_Options_Option* options, const LV2_URID_Map* map)
+{
+  if (!options || !map)
+    return 0;
+  const LV2_URID atomInt = map->map(map->handle, LV2_ATOM__Int);
+  const LV2_URID maxKey = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
+  const LV2_URID nominalKey = map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength);
+  int maxBlock = 0;
+  int nominal = 0;
+  for (const LV2_Options_Option* o = options; o->key || o->value; ++o)
+  {
+    if (o->context != LV2_OPTIONS_INSTANCE || o->type != atomInt || o->size != sizeof(int32_t) || !o->value)
+      continue;
+    const int32_t v = *static_cast<const int32_t*>(o->value);
+    if (o->key == maxKey)
+      maxBlock = v;
+    else if (o->key == nominalKey)
+      nominal = v;
+  }
+  return maxBlock > 0 ? maxBlock : (nominal > 0 ? nominal : 0);
+}
+
+int ChannelsOf(const LV2_Descriptor* descriptor)
+{
+  return std::strcmp(descriptor->URI, kMonoURI) == 0 ? 1 : 2;
+}
+
+LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*, const LV2_Feature* const* features)
+{
+  // The rate travels on as a 32-bit float; one that is no usable rate gives no instance.
+  if (!std::isfinite(rate) || rate < 1.0 || rate > 1.0e7)
+    return nullptr;
+  try
+  {
+    const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map));
+    const auto* options = static_cast<const LV2_Options_Option*>(FindFeature(features, LV2_OPTIONS__options));
+    return new IPlugLV2(ChannelsOf(descriptor), rate, AnnouncedBlockLength(options, map), map);
+  }
+  catch (const std::exception&)
+  {
+    return nullptr;
+  }
+}
+
+IPlugLV2* Self(LV2_Handle handle)
+{
+  return static_cast<IPlugLV2*>(handle);
+}
+
+void ConnectPort(LV2_Handle handle, uint32_t port, void* data)
+{
+  Self(handle)->ConnectPort(port, data);
+}
+
+void Activate(LV2_Handle handle)
+{
+  Self(handle)->Activate();
+}
+
+void Run(LV2_Handle handle, uint32_t nFrames)
+{
+  Self(handle)->Run(nFrames);
+}
+
+void Deactivate(LV2_Handle) {}
+
+void Cleanup(LV2_Handle handle)
+{
+  delete Self(handle);
+}
+
+LV2_State_Status SaveState(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                           const LV2_Feature* const*)
+{
+  return Self(handle)->Save(store, state);
+}
+
+LV2_State_Status RestoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
+                              uint32_t, const LV2_Feature* const*)
+{
+  return Self(handle)->Restore(retrieve, state);
+}
+
+const LV2_State_Interface kStateInterface = {SaveState, RestoreState};
+
+const void* ExtensionData(const char* uri)
+{
+  if (std::strcmp(uri, LV2_STATE__interface) == 0)
+    return &kStateInterface;
+  return nullptr;
+}
+
+const LV2_Descriptor kDescriptors[2] = {
+  {kMonoURI, Instantiate, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
+  {kStereoURI, Instantiate, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
+};
+
+} // namespace
+
+} // namespace corvalstrip::lv2
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+{
+  return index < 2 ? &corvalstrip::lv2::kDescriptors[index] : nullptr;
+}

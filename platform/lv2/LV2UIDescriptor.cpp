@@ -1,0 +1,129 @@
+// The editor binary's entry: the X11 UI descriptor. The host gives its window (ui:parent), its
+// resize and touch functions and its scale factor; it drives the editor through the idle
+// interface. No exception leaves these functions: an editor that cannot open gives no UI.
+
+#include "IPlugLV2UI.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+namespace corvalstrip::lv2 {
+
+namespace {
+
+const void* FindFeature(const LV2_Feature* const* features, const char* uri, bool& present)
+{
+  for (const LV2_Feature* const* f = features; f && *f; ++f)
+    if (std::strcmp((*f)->URI, uri) == 0)
+    {
+      present = true;
+      return (*f)->data;
+    }
+  present = false;
+  return nullptr;
+}
+
+const void* FindFeature(const LV2_Feature* const* features, const char* uri)
+{
+  bool present = false;
+  return FindFeature(features, uri, present);
+}
+
+// The host's ui:scaleFactor option, or 0 when it gives none.
+float HostScale(const LV2_Feature* const* features)
+{
+  const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map));
+  const auto* options = static_cast<const LV2_Options_Option*>(FindFeature(features, LV2_OPTIONS__options));
+  if (!map || !options)
+    return 0.0f;
+  const LV2_URID key = map->map(map->handle, LV2_UI__scaleFactor);
+  const LV2_URID atomFloat = map->map(map->handle, LV2_ATOM__Float);
+  for (const LV2_Options_Option* o = options; o->key || o->value; ++o)
+    if (o->key == key && o->type == atomFloat && o->size == sizeof(float) && o->value)
+      return *static_cast<const float*>(o->value);
+  return 0.0f;
+}
+
+bool IsOurPlugin(const char* uri)
+{
+  return uri && (std::strcmp(uri, kMonoURI) == 0 || std::strcmp(uri, kStereoURI) == 0);
+}
+
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginURI, const char*, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+  bool hasParent = false;
+  void* parent = const_cast<void*>(FindFeature(features, LV2_UI__parent, hasParent));
+  if (!IsOurPlugin(pluginURI) || !write || !widget || !hasParent || !parent)
+    return nullptr;
+  try
+  {
+    IPlugLV2UI::HostCalls host;
+    host.write = write;
+    host.controller = controller;
+    host.resize = static_cast<const LV2UI_Resize*>(FindFeature(features, LV2_UI__resize));
+    host.touch = static_cast<const LV2UI_Touch*>(FindFeature(features, LV2_UI__touch));
+    std::unique_ptr<IPlugLV2UI> ui(MakeLV2UI(host));
+    void* window = ui->Open(parent, HostScale(features));
+    if (!window)
+      return nullptr;
+    *widget = window;
+    return ui.release();
+  }
+  catch (const std::exception&)
+  {
+    return nullptr;
+  }
+}
+
+IPlugLV2UI* Self(LV2UI_Handle handle)
+{
+  return static_cast<IPlugLV2UI*>(handle);
+}
+
+void Cleanup(LV2UI_Handle handle)
+{
+  delete Self(handle);
+}
+
+void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+  Self(handle)->PortEvent(port, size, format, buffer);
+}
+
+int Idle(LV2UI_Handle handle)
+{
+  try
+  {
+    return Self(handle)->Idle();
+  }
+  catch (const std::exception&)
+  {
+    return 1;
+  }
+}
+
+const LV2UI_Idle_Interface kIdleInterface = {Idle};
+
+const void* ExtensionData(const char* uri)
+{
+  if (std::strcmp(uri, LV2_UI__idleInterface) == 0)
+    return &kIdleInterface;
+  return nullptr;
+}
+
+const LV2UI_Descriptor kDescriptor = {kUIURI, Instantiate, Cleanup, PortEvent, ExtensionData};
+
+} // namespace
+
+} // namespace corvalstrip::lv2
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
+{
+  return index == 0 ? &corvalstrip::lv2::kDescriptor : nullptr;
+}

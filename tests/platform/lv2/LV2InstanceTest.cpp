@@ -1,0 +1,463 @@
+// Instances of the bundle's plug-ins, loaded by lilv, against the strip driven directly through
+// the processor entry: the same audio bit for bit, the latency port, the host's bypass, port
+// values from the first run on, and values a host should not send.
+
+#include "LV2TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace corvalstrip::lv2::test {
+namespace {
+
+constexpr double kRate = 48000.0;
+
+struct Setting
+{
+  int param;
+  double value;
+};
+
+struct AudioCase
+{
+  const char* name;
+  int nChans;
+  int block;
+  std::vector<Setting> settings;
+};
+
+void PrintTo(const AudioCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+// Runs audio through an instance and through the reference in blocks of the case's length, the
+// settings applied before the first block (ports on one side, parameters before the reset on
+// the other).
+class InstanceAudio : public ::testing::TestWithParam<AudioCase>
+{
+};
+
+TEST_P(InstanceAudio, MatchesTheProcessorEntryBitForBit)
+{
+  const AudioCase& c = GetParam();
+  const char* uri = c.nChans == 1 ? kMonoURI : kStereoURI;
+  const size_t frames = 6000;
+
+  Instance lv2(uri, HostSetup{kRate, c.block, 0, true});
+  ASSERT_TRUE(lv2.Valid());
+  Reference ref(c.nChans);
+  for (const Setting& s : c.settings)
+  {
+    lv2.Param(s.param) = static_cast<float>(s.value);
+    ref.Set(s.param, s.value);
+  }
+  ref.Initialise(kRate, c.block);
+  lv2.Activate();
+
+  Audio in = Audio::Signal(c.nChans, frames);
+  Audio outLv2(c.nChans, frames);
+  Audio outRef(c.nChans, frames);
+  for (size_t done = 0; done < frames; done += static_cast<size_t>(c.block))
+  {
+    const auto n = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(c.block), frames - done));
+    lv2.Run(in.In(done), outLv2.Out(done), n);
+    ref.Process(in.In(done), outRef.Out(done), static_cast<int>(n));
+  }
+  std::string difference;
+  EXPECT_TRUE(SameBits(outLv2, outRef, difference)) << difference;
+  EXPECT_EQ(lv2.Latency(), static_cast<float>(ref.Strip().GetLatency()));
+}
+
+const std::vector<Setting> kColoured = {{kPreampGain, 9.5},  {kOutputTrim, -3.0}, {kHighPass, 2}, {kLowFreq, 3},
+                                        {kLowGain, 6.0},     {kMidFreq, 4},       {kMidGain, -4.5}, {kHighGain, 7.25},
+                                        {kMicPre, 1}};
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, InstanceAudio,
+  ::testing::Values(AudioCase{"mono_defaults_512", 1, 512, {}}, AudioCase{"stereo_defaults_512", 2, 512, {}},
+                    AudioCase{"stereo_coloured_64", 2, 64, kColoured},
+                    AudioCase{"mono_coloured_1", 1, 1, kColoured},
+                    AudioCase{"stereo_oversampled_333", 2, 333, {{kOversampling, 1}, {kPreampGain, 18.0}}},
+                    AudioCase{"stereo_strip_out_256", 2, 256, {{kBypass, 0}, {kLowGain, 12.0}}},
+                    AudioCase{"stereo_long_blocks_4096", 2, 4096, kColoured}),
+  [](const auto& info) { return std::string(info.param.name); });
+
+// Runs equal blocks through both sides with the same sequence of changes between blocks.
+struct Step
+{
+  std::vector<Setting> changes; // applied before this block
+  bool hostBypass = false;      // the enabled port off for this block
+};
+
+class Pair
+{
+public:
+  Pair(int nChans, int block, const std::vector<Setting>& before = {})
+    : lv2(nChans == 1 ? kMonoURI : kStereoURI, HostSetup{kRate, block, 0, true})
+    , ref(nChans)
+    , nChans(nChans)
+    , block(block)
+  {
+    for (const Setting& s : before)
+    {
+      lv2.Param(s.param) = static_cast<float>(s.value);
+      ref.Set(s.param, s.value);
+    }
+    ref.Initialise(kRate, block);
+    lv2.Activate();
+  }
+
+  // Runs one block of the signal on both sides; returns whether they agreed.
+  ::testing::AssertionResult RunStep(const Step& step, uint32_t seed)
+  {
+    for (const Setting& s : step.changes)
+    {
+      lv2.Param(s.param) = static_cast<float>(s.value);
+      ref.Set(s.param, s.value);
+    }
+    lv2.Port(kEnabledPort) = step.hostBypass ? 0.0f : 1.0f;
+    ref.Bypass(step.hostBypass);
+    Audio in = Audio::Signal(nChans, static_cast<size_t>(block), seed);
+    lastIn = in;
+    Audio a(nChans, static_cast<size_t>(block));
+    Audio b(nChans, static_cast<size_t>(block));
+    lv2.Run(in.In(), a.Out(), static_cast<uint32_t>(block));
+    ref.Process(in.In(), b.Out(), block);
+    lastOut = a;
+    std::string difference;
+    if (!SameBits(a, b, difference))
+      return ::testing::AssertionFailure() << difference;
+    return ::testing::AssertionSuccess();
+  }
+
+  Instance lv2;
+  Reference ref;
+  int nChans;
+  int block;
+  Audio lastIn{1, 0};
+  Audio lastOut{1, 0};
+};
+
+TEST(InstanceChanges, LaterPortChangesGlideAsHostChangesDo)
+{
+  Pair pair(2, 128);
+  const std::vector<Step> steps = {
+    {{}},
+    {{{kPreampGain, 12.0}, {kLowGain, -9.0}}},
+    {{}},
+    {{{kHighGain, 15.0}, {kMidFreq, 2}, {kMidGain, 10.0}}},
+    {{{kOutputTrim, -12.0}}},
+    {{}},
+  };
+  for (size_t i = 0; i < steps.size(); ++i)
+    EXPECT_TRUE(pair.RunStep(steps[i], static_cast<uint32_t>(i + 1))) << "block " << i;
+}
+
+TEST(InstanceChanges, ValuesSetBeforeTheFirstRunStartWithoutAGlide)
+{
+  // Against the reference whose values were set before its reset, bit for bit ...
+  Pair pair(2, 256, {{kOutputTrim, -18.0}, {kHighGain, 12.0}});
+  EXPECT_TRUE(pair.RunStep({}, 7));
+
+  // ... and not what a glide from the defaults would give: that reference is reset first and
+  // set afterwards, so its smoothers start from the old values.
+  Reference glide(2);
+  glide.Initialise(kRate, 256);
+  glide.Set(kOutputTrim, -18.0);
+  glide.Set(kHighGain, 12.0);
+  Audio in = Audio::Signal(2, 256, 7);
+  Audio out(2, 256);
+  glide.Process(in.In(), out.Out(), 256);
+  std::string difference;
+  EXPECT_FALSE(SameBits(pair.lastOut, out, difference));
+}
+
+TEST(InstanceChanges, ReactivationAppliesThePortsAndResetsAgain)
+{
+  Instance lv2(kStereoURI, HostSetup{kRate, 128, 0, true});
+  ASSERT_TRUE(lv2.Valid());
+  lv2.Activate();
+  Audio in = Audio::Signal(2, 128, 3);
+  Audio out(2, 128);
+  lv2.Run(in.In(), out.Out(), 128);
+
+  lv2.Deactivate();
+  lv2.Param(kOutputTrim) = 6.0f;
+  lv2.Activate();
+  Audio again(2, 128);
+  lv2.Run(in.In(), again.Out(), 128);
+
+  // The reference that had the new value before a reset: the first block after reactivation
+  // plays at the new trim without a glide.
+  Reference ref(2);
+  ref.Initialise(kRate, 128);
+  Audio first(2, 128);
+  ref.Process(in.In(), first.Out(), 128);
+  ref.Set(kOutputTrim, 6.0);
+  ref.Initialise(kRate, 128);
+  Audio expected(2, 128);
+  ref.Process(in.In(), expected.Out(), 128);
+  std::string difference;
+  EXPECT_TRUE(SameBits(again, expected, difference)) << difference;
+}
+
+// The latency port after each block, as settings change.
+struct LatencyCase
+{
+  std::vector<Setting> changes;
+  bool hostBypass;
+  float latency;
+};
+
+TEST(InstanceLatency, FollowsTheStripAfterEveryBlock)
+{
+  const std::vector<LatencyCase> steps = {
+    {{}, false, 16.0f},
+    {{{kOversampling, 1}}, false, 80.0f},
+    {{}, false, 80.0f},
+    {{{kBypass, 0}}, false, 0.0f},
+    {{{kOversampling, 0}}, false, 0.0f},
+    {{{kBypass, 1}}, false, 16.0f},
+    // While the host bypasses, the block processor does not run, so nothing new is reported.
+    {{{kOversampling, 1}}, true, 16.0f},
+    {{}, false, 80.0f},
+  };
+  for (int nChans : {1, 2})
+  {
+    Pair pair(nChans, 64);
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+      EXPECT_TRUE(pair.RunStep({steps[i].changes, steps[i].hostBypass}, static_cast<uint32_t>(i)));
+      EXPECT_EQ(pair.lv2.Latency(), steps[i].latency) << nChans << " channels, block " << i;
+    }
+  }
+}
+
+TEST(InstanceLatency, IsWrittenOnAnEmptyBlock)
+{
+  Instance lv2(kStereoURI);
+  ASSERT_TRUE(lv2.Valid());
+  lv2.Param(kOversampling) = 1.0f;
+  lv2.Port(kLatencyPort) = -1.0f;
+  lv2.Activate();
+  Audio none(2, 0);
+  lv2.Run(none.In(), none.Out(), 0);
+  EXPECT_EQ(lv2.Latency(), 80.0f);
+}
+
+TEST(InstanceBypass, CopiesTheInputAndLeavesTheStripAlone)
+{
+  Pair pair(2, 200, {{kPreampGain, 10.0}});
+  EXPECT_TRUE(pair.RunStep({}, 1));
+  EXPECT_TRUE(pair.RunStep({{}, true}, 2));
+  std::string difference;
+  EXPECT_TRUE(SameBits(pair.lastOut, pair.lastIn, difference)) << difference;
+  // The bypassed block did not advance the strip: the next one still matches the reference,
+  // which skipped the block processor too.
+  EXPECT_TRUE(pair.RunStep({}, 3));
+}
+
+TEST(InstanceBlocks, AnyLengthRunsAsTheProcessorEntryRunsIt)
+{
+  // Empty blocks, one frame, primes, the reset-free length and longer ones (each longer one
+  // past 512 resets on both sides), and one longer than the host announced.
+  const std::vector<int> lengths = {0, 1, 2, 3, 5, 0, 7, 13, 127, 512, 509, 1024, 8192, 4099, 0, 10007, 31};
+  Pair pair(2, 1024, kColoured);
+  for (size_t i = 0; i < lengths.size(); ++i)
+  {
+    pair.block = lengths[i];
+    EXPECT_TRUE(pair.RunStep({}, static_cast<uint32_t>(i + 11))) << "block of " << lengths[i];
+  }
+}
+
+TEST(InstanceBlocks, RunsInPlace)
+{
+  Instance lv2(kStereoURI, HostSetup{kRate, 300, 0, true});
+  ASSERT_TRUE(lv2.Valid());
+  Reference ref(2);
+  lv2.Param(kLowGain) = 9.0f;
+  ref.Set(kLowGain, 9.0);
+  ref.Initialise(kRate, 300);
+  lv2.Activate();
+  for (uint32_t seed = 1; seed <= 3; ++seed)
+  {
+    Audio buffer = Audio::Signal(2, 300, seed);
+    Audio in = Audio::Signal(2, 300, seed);
+    Audio expected(2, 300);
+    ref.Process(in.In(), expected.Out(), 300);
+    lv2.Run(buffer.In(), buffer.Out(), 300);
+    std::string difference;
+    EXPECT_TRUE(SameBits(buffer, expected, difference)) << difference;
+  }
+}
+
+// Instantiation without options, with only the nominal length, and without any feature.
+struct SetupCase
+{
+  const char* name;
+  HostSetup setup;
+};
+
+void PrintTo(const SetupCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class InstanceSetups : public ::testing::TestWithParam<SetupCase>
+{
+};
+
+TEST_P(InstanceSetups, ProcessLikeTheReference)
+{
+  const HostSetup& setup = GetParam().setup;
+  Instance lv2(kMonoURI, setup);
+  ASSERT_TRUE(lv2.Valid());
+  Reference ref(1);
+  const int announced = setup.map ? (setup.maxBlockLength > 0 ? setup.maxBlockLength : setup.nominalBlockLength) : 0;
+  ref.Initialise(setup.rate, announced);
+  lv2.Activate();
+  for (uint32_t seed = 1; seed <= 4; ++seed)
+  {
+    const int n = static_cast<int>(100 * seed);
+    Audio in = Audio::Signal(1, static_cast<size_t>(n), seed);
+    Audio a(1, static_cast<size_t>(n));
+    Audio b(1, static_cast<size_t>(n));
+    lv2.Run(in.In(), a.Out(), static_cast<uint32_t>(n));
+    ref.Process(in.In(), b.Out(), n);
+    std::string difference;
+    EXPECT_TRUE(SameBits(a, b, difference)) << difference;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, InstanceSetups,
+                         ::testing::Values(SetupCase{"no_options", HostSetup{44100.0, 0, 0, true}},
+                                           SetupCase{"nominal_only", HostSetup{96000.0, 0, 256, true}},
+                                           SetupCase{"no_features", HostSetup{48000.0, 0, 0, false}},
+                                           SetupCase{"max_above_default", HostSetup{48000.0, 16384, 0, true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InstanceSetups, RefuseARateThatIsNoRate)
+{
+  for (double rate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+  {
+    Instance lv2(kStereoURI, HostSetup{rate, 0, 0, true});
+    EXPECT_FALSE(lv2.Valid()) << rate;
+  }
+}
+
+// Port values a host should not send: the parameter takes what its own rules make of them,
+// and the audio stays what those values give.
+struct BadValueCase
+{
+  const char* name;
+  int param;
+  float hostValue;
+  double stored;
+};
+
+void PrintTo(const BadValueCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class InstanceBadValues : public ::testing::TestWithParam<BadValueCase>
+{
+};
+
+TEST_P(InstanceBadValues, AreConstrainedLikeEveryOtherValue)
+{
+  const BadValueCase& c = GetParam();
+  for (bool first : {true, false})
+  {
+    SCOPED_TRACE(first ? "before the first run" : "after it");
+    Pair pair(2, 256);
+    Reference& ref = pair.ref;
+    if (!first)
+    {
+      ASSERT_TRUE(pair.RunStep({}, 1));
+    }
+    pair.lv2.Param(c.param) = c.hostValue;
+    // The reference gets the value the parameter ends up with; before the first run, before
+    // its reset too.
+    ref.Set(c.param, c.stored);
+    if (first)
+      ref.Initialise(kRate, 256);
+    EXPECT_EQ(ref.Strip().GetParam(c.param)->Value(), c.stored);
+    Audio in = Audio::Signal(2, 256, 5);
+    Audio a(2, 256);
+    Audio b(2, 256);
+    pair.lv2.Run(in.In(), a.Out(), 256);
+    ref.Process(in.In(), b.Out(), 256);
+    std::string difference;
+    EXPECT_TRUE(SameBits(a, b, difference)) << difference;
+    for (const auto& channel : a.data)
+      for (size_t i = 0; i < a.frames; ++i)
+        ASSERT_TRUE(std::isfinite(channel[i]));
+  }
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+  Values, InstanceBadValues,
+  ::testing::Values(BadValueCase{"gain_nan_is_default", kPreampGain, kNaN, 0.0},
+                    BadValueCase{"gain_huge_is_max", kPreampGain, 1e30f, 24.0},
+                    BadValueCase{"trim_minus_inf_is_min", kOutputTrim, -kInf, -24.0},
+                    BadValueCase{"low_gain_above_max", kLowGain, 40.0f, 15.0},
+                    BadValueCase{"selector_rounds", kHighPass, 2.6f, 3.0},
+                    BadValueCase{"selector_above_max", kMidFreq, 99.0f, 6.0},
+                    BadValueCase{"selector_below_min", kLowFreq, -7.0f, 0.0},
+                    BadValueCase{"switch_nan_is_default", kBypass, kNaN, 1.0},
+                    BadValueCase{"switch_rounds", kOversampling, 0.7f, 1.0}),
+  [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InstanceBadValues, ANaNOnTheEnabledPortKeepsTheStripProcessing)
+{
+  Pair pair(2, 128, {{kPreampGain, 10.0}});
+  pair.lv2.Port(kEnabledPort) = kNaN;
+  Audio in = Audio::Signal(2, 128, 9);
+  Audio a(2, 128);
+  Audio b(2, 128);
+  pair.lv2.Run(in.In(), a.Out(), 128);
+  pair.ref.Process(in.In(), b.Out(), 128);
+  std::string difference;
+  EXPECT_TRUE(SameBits(a, b, difference)) << difference;
+}
+
+TEST(InstanceAudioChannels, MonoIsTheLeftOfStereo)
+{
+  Instance mono(kMonoURI, HostSetup{kRate, 256, 0, true});
+  Instance stereo(kStereoURI, HostSetup{kRate, 256, 0, true});
+  ASSERT_TRUE(mono.Valid() && stereo.Valid());
+  for (const Setting& s : kColoured)
+  {
+    mono.Param(s.param) = static_cast<float>(s.value);
+    stereo.Param(s.param) = static_cast<float>(s.value);
+  }
+  mono.Activate();
+  stereo.Activate();
+  Audio in = Audio::Signal(2, 256 * 4, 4);
+  Audio outStereo(2, 256 * 4);
+  Audio inMono(1, 256 * 4);
+  inMono.data[0] = in.data[0];
+  Audio outMono(1, 256 * 4);
+  for (size_t done = 0; done < in.frames; done += 256)
+  {
+    stereo.Run(in.In(done), outStereo.Out(done), 256);
+    mono.Run(inMono.In(done), outMono.Out(done), 256);
+  }
+  Audio left(1, in.frames);
+  left.data[0] = outStereo.data[0];
+  std::string difference;
+  EXPECT_TRUE(SameBits(outMono, left, difference)) << difference;
+}
+
+} // namespace
+} // namespace corvalstrip::lv2::test

@@ -1,0 +1,385 @@
+// The bundle's X11 editor in a small host of our own, as a real LV2 host runs it: an Xlib
+// parent window on a private Xvfb display, the UI binary opened with dlopen, its descriptor,
+// the host's features (parent, resize, touch, options), idle calls, and the pointer moved with
+// xdotool. A drag on a knob must reach the port write function with the plain value.
+
+#include "LV2Ports.h"
+#include "LV2TestHost.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef CORVALSTRIP_LV2_UI_BINARY
+#error "CORVALSTRIP_LV2_UI_BINARY: the path of the bundle's UI binary"
+#endif
+
+namespace corvalstrip::lv2::test {
+namespace {
+
+using graphics_test::OnPath;
+using graphics_test::Spawn;
+using graphics_test::WaitFor;
+using graphics_test::XvfbServer;
+
+// The "Preamp Gain" knob of the layout: its place, and its size read from the artwork's
+// filmstrip (61 frames stacked).
+constexpr float kGainX = 31.0f;
+constexpr float kGainY = 518.0f;
+constexpr int kGainFrames = 61;
+constexpr int kEditorWidth = 248;
+constexpr int kEditorHeight = 662;
+
+// A PNG's width and height, from its header.
+bool PngSize(const std::string& path, int& width, int& height)
+{
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[24] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+    return false;
+  auto word = [&](int at) {
+    return static_cast<int>(static_cast<uint32_t>(header[at]) << 24 | static_cast<uint32_t>(header[at + 1]) << 16 |
+                            static_cast<uint32_t>(header[at + 2]) << 8 | header[at + 3]);
+  };
+  width = word(16);
+  height = word(20);
+  return true;
+}
+
+// What the UI asked of the host.
+struct HostLog
+{
+  struct Write
+  {
+    uint32_t port;
+    uint32_t size;
+    uint32_t format;
+    float value;
+  };
+  std::vector<Write> writes;
+  std::vector<std::pair<int, int>> resizes;
+  std::vector<std::pair<uint32_t, bool>> touches;
+
+  static void OnWrite(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+  {
+    auto* log = static_cast<HostLog*>(controller);
+    float value = 0.0f;
+    if (size == sizeof(float))
+      std::memcpy(&value, buffer, sizeof value);
+    log->writes.push_back({port, size, format, value});
+  }
+  static int OnResize(LV2UI_Feature_Handle handle, int width, int height)
+  {
+    static_cast<HostLog*>(handle)->resizes.emplace_back(width, height);
+    return 0;
+  }
+  static void OnTouch(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
+  {
+    static_cast<HostLog*>(handle)->touches.emplace_back(port, grabbed);
+  }
+};
+
+// How the host opens the UI.
+struct OpenOptions
+{
+  float scale = 0.0f; // the ui:scaleFactor option; 0: none given
+  bool parent = true;
+  const char* plugin = kStereoURI;
+};
+
+class LV2UIWindow : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!XvfbServer::Available())
+      GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the LV2 editor window test is skipped";
+    ASSERT_TRUE(OnPath("xdotool")) << "xdotool is needed to move the pointer (Debian package xdotool)";
+    ASSERT_TRUE(mServer.Start()) << "Xvfb did not start";
+    mDisplay = XOpenDisplay(mServer.Display().c_str());
+    ASSERT_NE(mDisplay, nullptr);
+    mParent = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1000, 1380, 0, 0, 0);
+    XMapWindow(mDisplay, mParent);
+    XSync(mDisplay, False);
+
+    mLibrary = dlopen(CORVALSTRIP_LV2_UI_BINARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(mLibrary, nullptr) << dlerror();
+    auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(mLibrary, "lv2ui_descriptor"));
+    ASSERT_NE(entry, nullptr) << "the UI binary exports no lv2ui_descriptor";
+    mDescriptor = entry(0);
+    ASSERT_NE(mDescriptor, nullptr);
+    EXPECT_STREQ(mDescriptor->URI, kUIURI);
+    EXPECT_EQ(entry(1), nullptr);
+    mIdle = static_cast<const LV2UI_Idle_Interface*>(mDescriptor->extension_data(LV2_UI__idleInterface));
+    ASSERT_NE(mIdle, nullptr);
+
+    const std::string artwork = std::string(CORVALSTRIP_LV2_UI_BINARY);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(PngSize(artwork.substr(0, artwork.find_last_of('/')) + "/resources/GAIN.png", width, height));
+    mKnobSize = static_cast<float>(height / kGainFrames);
+  }
+
+  void TearDown() override
+  {
+    Close();
+    if (mDisplay)
+    {
+      XDestroyWindow(mDisplay, mParent);
+      XCloseDisplay(mDisplay);
+    }
+    if (mLibrary)
+      dlclose(mLibrary);
+  }
+
+  // Instantiates the UI as a host does; false if it gave no UI.
+  bool Open(const OpenOptions& options = {})
+  {
+    mScale = options.scale;
+    mOptions.clear();
+    if (options.scale > 0.0f)
+      mOptions.push_back({LV2_OPTIONS_INSTANCE, 0, Urid(LV2_UI__scaleFactor), sizeof(float), Urid(LV2_ATOM__Float),
+                          &mScale});
+    mOptions.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
+    mResize = {&mLog, HostLog::OnResize};
+    mTouch = {&mLog, HostLog::OnTouch};
+    LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(mParent))};
+    LV2_Feature map{LV2_URID__map, UridMap()};
+    LV2_Feature resize{LV2_UI__resize, &mResize};
+    LV2_Feature touch{LV2_UI__touch, &mTouch};
+    LV2_Feature opts{LV2_OPTIONS__options, mOptions.data()};
+    LV2_Feature idle{LV2_UI__idleInterface, nullptr};
+    std::vector<const LV2_Feature*> features = {&map, &resize, &touch, &opts, &idle};
+    if (options.parent)
+      features.push_back(&parent);
+    features.push_back(nullptr);
+    LV2UI_Widget widget = nullptr;
+    mUI = mDescriptor->instantiate(mDescriptor, options.plugin, "", HostLog::OnWrite, &mLog, &widget, features.data());
+    mWidget = static_cast<Window>(reinterpret_cast<uintptr_t>(widget));
+    if (mUI)
+      Pump(10);
+    return mUI != nullptr;
+  }
+
+  void Close()
+  {
+    if (mUI)
+      mDescriptor->cleanup(mUI);
+    mUI = nullptr;
+  }
+
+  void Pump(int frames)
+  {
+    for (int i = 0; i < frames; ++i)
+    {
+      EXPECT_EQ(mIdle->idle(mUI), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  void PortEvent(uint32_t port, float value)
+  {
+    mDescriptor->port_event(mUI, port, sizeof value, 0, &value);
+  }
+
+  // Runs xdotool with these commands, the UI idling meanwhile.
+  void XDo(std::vector<std::string> commands)
+  {
+    commands.insert(commands.begin(), "xdotool");
+    const pid_t pid = Spawn(commands);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20), [this] { mIdle->idle(mUI); }), 0);
+    Pump(30);
+  }
+
+  // Moves the pointer to a point of the editor, in its layout units.
+  std::vector<std::string> MoveTo(float x, float y) const
+  {
+    const float ppu = mScale > 0.0f ? mScale : 1.0f;
+    return {"mousemove", "--window", std::to_string(mWidget), std::to_string(static_cast<int>(x * ppu)),
+            std::to_string(static_cast<int>(y * ppu))};
+  }
+
+  static std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b)
+  {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+
+  float GainX() const { return kGainX + mKnobSize / 2.0f; }
+  float GainY() const { return kGainY + mKnobSize / 2.0f; }
+
+  // Drags the gain knob up by this much (in layout units) and lets go.
+  void DragGain(float up)
+  {
+    XDo(Then(MoveTo(GainX(), GainY()), {"mousedown", "1"}));
+    XDo(Then(MoveTo(GainX(), GainY() - up / 2.0f), MoveTo(GainX(), GainY() - up)));
+    XDo({"mouseup", "1"});
+  }
+
+  // The last value the UI wrote to a port, or NaN.
+  float LastWrite(uint32_t port) const
+  {
+    for (auto it = mLog.writes.rbegin(); it != mLog.writes.rend(); ++it)
+      if (it->port == port)
+        return it->value;
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+
+  void ExpectWindowSize(int width, int height)
+  {
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(mDisplay, mWidget, &attributes));
+    EXPECT_EQ(attributes.width, width);
+    EXPECT_EQ(attributes.height, height);
+  }
+
+  std::vector<Window> Children()
+  {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    XSync(mDisplay, False);
+    std::vector<Window> out;
+    if (XQueryTree(mDisplay, mParent, &root, &parent, &children, &n))
+    {
+      out.assign(children, children + n);
+      if (children)
+        XFree(children);
+    }
+    return out;
+  }
+
+  XvfbServer mServer;
+  ::Display* mDisplay = nullptr;
+  Window mParent = 0;
+  void* mLibrary = nullptr;
+  const LV2UI_Descriptor* mDescriptor = nullptr;
+  const LV2UI_Idle_Interface* mIdle = nullptr;
+  float mKnobSize = 0.0f;
+
+  float mScale = 0.0f;
+  std::vector<LV2_Options_Option> mOptions;
+  LV2UI_Resize mResize{};
+  LV2UI_Touch mTouch{};
+  HostLog mLog;
+  LV2UI_Handle mUI = nullptr;
+  Window mWidget = 0;
+};
+
+TEST_F(LV2UIWindow, OpensInsideTheParentAtItsNominalSize)
+{
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Children(), std::vector<Window>{mWidget});
+  ExpectWindowSize(kEditorWidth, kEditorHeight);
+  ASSERT_FALSE(mLog.resizes.empty());
+  EXPECT_EQ(mLog.resizes.back(), std::make_pair(kEditorWidth, kEditorHeight));
+  Close();
+  EXPECT_TRUE(Children().empty()) << "the editor's window outlived the UI";
+}
+
+TEST_F(LV2UIWindow, ADragOnAKnobWritesThePlainValueToItsPort)
+{
+  ASSERT_TRUE(Open());
+  // One knob height up is a quarter of the range: "Preamp Gain" from 0 to +12 dB.
+  DragGain(mKnobSize);
+  ASSERT_FALSE(mLog.writes.empty()) << "the drag reached no port";
+  for (const HostLog::Write& w : mLog.writes)
+  {
+    EXPECT_EQ(w.port, ParamPort(kPreampGain));
+    EXPECT_EQ(w.size, sizeof(float));
+    EXPECT_EQ(w.format, 0u);
+  }
+  EXPECT_EQ(LastWrite(ParamPort(kPreampGain)), 12.0f);
+  // The gesture is announced to the host around the writes.
+  ASSERT_GE(mLog.touches.size(), 2u);
+  EXPECT_EQ(mLog.touches.front(), std::make_pair(ParamPort(kPreampGain), true));
+  EXPECT_EQ(mLog.touches.back(), std::make_pair(ParamPort(kPreampGain), false));
+}
+
+TEST_F(LV2UIWindow, TheHostScaleFactorScalesTheWindowAndItsPointer)
+{
+  ASSERT_TRUE(Open({2.0f}));
+  ExpectWindowSize(2 * kEditorWidth, 2 * kEditorHeight);
+  ASSERT_FALSE(mLog.resizes.empty());
+  EXPECT_EQ(mLog.resizes.back(), std::make_pair(2 * kEditorWidth, 2 * kEditorHeight));
+  // A knob height in layout units is twice as many pixels now.
+  DragGain(mKnobSize);
+  EXPECT_EQ(LastWrite(ParamPort(kPreampGain)), 12.0f);
+}
+
+TEST_F(LV2UIWindow, TheControlFollowsPortEvents)
+{
+  ASSERT_TRUE(Open());
+  // +6 dB from the host: the knob stands at 0.625 of its range, and a quarter more is +18 dB.
+  PortEvent(ParamPort(kPreampGain), 6.0f);
+  Pump(5);
+  DragGain(mKnobSize);
+  EXPECT_EQ(LastWrite(ParamPort(kPreampGain)), 18.0f);
+}
+
+TEST_F(LV2UIWindow, AHeldControlIgnoresPortEvents)
+{
+  ASSERT_TRUE(Open());
+  XDo(Then(MoveTo(GainX(), GainY()), {"mousedown", "1"}));
+  PortEvent(ParamPort(kPreampGain), -24.0f);
+  Pump(5);
+  XDo(Then(MoveTo(GainX(), GainY() - mKnobSize / 2.0f), MoveTo(GainX(), GainY() - mKnobSize)));
+  XDo({"mouseup", "1"});
+  EXPECT_EQ(LastWrite(ParamPort(kPreampGain)), 12.0f) << "the held knob took the host's value";
+}
+
+TEST_F(LV2UIWindow, PortEventsOfOtherPortsAndFormatsAreIgnored)
+{
+  ASSERT_TRUE(Open());
+  const double value = 5.0;
+  mDescriptor->port_event(mUI, ParamPort(kPreampGain), sizeof value, 0, &value); // not one float
+  const float f = 6.0f;
+  mDescriptor->port_event(mUI, ParamPort(kPreampGain), sizeof f, 1, &f); // not format 0
+  PortEvent(kLatencyPort, 80.0f);
+  PortEvent(NumPorts(2) + 5, 1.0f);
+  Pump(5);
+  DragGain(mKnobSize);
+  EXPECT_EQ(LastWrite(ParamPort(kPreampGain)), 12.0f);
+}
+
+TEST_F(LV2UIWindow, TheCornerHandleAsksTheHostForANewSize)
+{
+  ASSERT_TRUE(Open());
+  const size_t before = mLog.resizes.size();
+  XDo(Then(MoveTo(kEditorWidth - 4.0f, kEditorHeight - 4.0f), {"mousedown", "1"}));
+  XDo(Then(MoveTo(kEditorWidth + 40.0f, kEditorHeight + 60.0f), MoveTo(kEditorWidth + 80.0f, kEditorHeight + 120.0f)));
+  XDo({"mouseup", "1"});
+  ASSERT_GT(mLog.resizes.size(), before) << "the host was not asked to resize";
+  const auto [width, height] = mLog.resizes.back();
+  EXPECT_GT(width, kEditorWidth);
+  EXPECT_GT(height, kEditorHeight);
+  ExpectWindowSize(width, height);
+}
+
+TEST_F(LV2UIWindow, IsRefusedWithoutAParentOrForAnotherPlugin)
+{
+  EXPECT_FALSE(Open({0.0f, false}));
+  EXPECT_FALSE(Open({0.0f, true, "urn:example:other"}));
+  EXPECT_TRUE(Children().empty());
+  EXPECT_TRUE(Open({0.0f, true, kMonoURI}));
+}
+
+} // namespace
+} // namespace corvalstrip::lv2::test

@@ -1,0 +1,275 @@
+#include "LV2Turtle.h"
+
+#include "LV2Ports.h"
+
+#include <charconv>
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace corvalstrip::lv2 {
+
+namespace {
+
+constexpr const char* kPrefixes =
+  "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+  "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+  "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+  "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+  "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+  "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+  "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
+  "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+  "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+  "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+  "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n";
+
+std::string Uri(const std::string& uri)
+{
+  return "<" + uri + ">";
+}
+
+std::string GroupUri(const Variant& v, bool input)
+{
+  return std::string(v.uri) + (input ? "-in" : "-out");
+}
+
+// How a parameter shows itself to a host, from its row of the table: integer parameters with
+// the range 0-1 are switches, other integer parameters with display texts are selectors, and a
+// parameter labelled in decibels carries the decibel unit.
+struct PortKind
+{
+  bool integer;
+  bool toggled;
+  bool enumeration;
+  bool decibels;
+};
+
+PortKind KindOf(const ParamSpec& row)
+{
+  PortKind kind{};
+  kind.integer = row.isInt;
+  kind.toggled = row.isInt && row.min == 0.0 && row.max == 1.0;
+  kind.enumeration = row.isInt && !kind.toggled && row.nTexts > 0;
+  kind.decibels = std::string_view(row.label) == "dB";
+  return kind;
+}
+
+// An integer parameter's values are written as integers, the others as decimals.
+std::string PortNumber(const ParamSpec& row, double value)
+{
+  if (row.isInt)
+    return std::to_string(static_cast<long long>(value));
+  return TurtleNumber(value);
+}
+
+std::string ParamPortTurtle(int index)
+{
+  const ParamSpec& row = kParamTable[static_cast<size_t>(index)];
+  const PortKind kind = KindOf(row);
+  const std::string symbol = ParamSymbol(row);
+  if (!IsPortSymbol(symbol))
+    throw std::runtime_error("the parameter \"" + std::string(row.name) + "\" gives the port symbol \"" + symbol +
+                             "\", which LV2 does not accept");
+
+  std::string t;
+  t += "\t\ta lv2:InputPort , lv2:ControlPort ;\n";
+  t += "\t\tlv2:index " + std::to_string(ParamPort(index)) + " ;\n";
+  t += "\t\tlv2:symbol " + TurtleString(symbol) + " ;\n";
+  t += "\t\tlv2:name " + TurtleString(row.name) + " ;\n";
+  t += "\t\tlv2:default " + PortNumber(row, row.defaultValue) + " ;\n";
+  t += "\t\tlv2:minimum " + PortNumber(row, row.min) + " ;\n";
+  t += "\t\tlv2:maximum " + PortNumber(row, row.max);
+  std::string props;
+  if (kind.integer)
+    props += "lv2:integer";
+  if (kind.toggled)
+    props += " , lv2:toggled";
+  if (kind.enumeration)
+    props += " , lv2:enumeration";
+  if (!props.empty())
+    t += " ;\n\t\tlv2:portProperty " + props;
+  if (kind.decibels)
+    t += " ;\n\t\tunits:unit units:db";
+  if (row.nTexts > 0)
+  {
+    t += " ;\n\t\tlv2:scalePoint";
+    for (int i = 0; i < row.nTexts; ++i)
+      t += std::string(i ? " ," : "") + "\n\t\t\t[ rdfs:label " + TurtleString(row.texts[static_cast<size_t>(i)]) +
+           " ; rdf:value " + PortNumber(row, i) + " ]";
+  }
+  return t + "\n";
+}
+
+std::string EnabledPortTurtle()
+{
+  return "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+         "\t\tlv2:index " + std::to_string(kEnabledPort) + " ;\n"
+         "\t\tlv2:symbol \"enabled\" ;\n"
+         "\t\tlv2:name \"Enabled\" ;\n"
+         "\t\tlv2:designation lv2:enabled ;\n"
+         "\t\tlv2:default 1 ;\n"
+         "\t\tlv2:minimum 0 ;\n"
+         "\t\tlv2:maximum 1 ;\n"
+         "\t\tlv2:portProperty lv2:integer , lv2:toggled\n";
+}
+
+std::string LatencyPortTurtle()
+{
+  return "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
+         "\t\tlv2:index " + std::to_string(kLatencyPort) + " ;\n"
+         "\t\tlv2:symbol \"latency\" ;\n"
+         "\t\tlv2:name \"Latency\" ;\n"
+         "\t\tlv2:designation lv2:latency ;\n"
+         "\t\tlv2:minimum 0 ;\n"
+         "\t\tlv2:maximum " + std::to_string(kMaxLatency) + " ;\n"
+         "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
+         "\t\tunits:unit units:frame\n";
+}
+
+std::string AudioPortTurtle(const Variant& v, int channel, bool input)
+{
+  static constexpr const char* kStereoSymbols[2][2] = {{"out_l", "out_r"}, {"in_l", "in_r"}};
+  static constexpr const char* kStereoNames[2][2] = {{"Output Left", "Output Right"}, {"Input Left", "Input Right"}};
+  const bool stereo = v.nChans == 2;
+  const uint32_t index = input ? AudioInPort(channel) : AudioOutPort(channel, v.nChans);
+  const std::string symbol = stereo ? kStereoSymbols[input][channel] : (input ? "in" : "out");
+  const std::string name = stereo ? kStereoNames[input][channel] : (input ? "Input" : "Output");
+  const char* designation = stereo ? (channel == 0 ? "pg:left" : "pg:right") : "pg:center";
+
+  std::string t;
+  t += std::string("\t\ta ") + (input ? "lv2:InputPort" : "lv2:OutputPort") + " , lv2:AudioPort ;\n";
+  t += "\t\tlv2:index " + std::to_string(index) + " ;\n";
+  t += "\t\tlv2:symbol " + TurtleString(symbol) + " ;\n";
+  t += "\t\tlv2:name " + TurtleString(name) + " ;\n";
+  t += "\t\tpg:group " + Uri(GroupUri(v, input)) + " ;\n";
+  t += std::string("\t\tlv2:designation ") + designation + "\n";
+  return t;
+}
+
+std::string GroupTurtle(const Variant& v, bool input)
+{
+  const char* type = v.nChans == 2 ? "pg:StereoGroup" : "pg:MonoGroup";
+  return Uri(GroupUri(v, input)) + "\n\ta " + type + " , " + (input ? "pg:InputGroup" : "pg:OutputGroup") +
+         " ;\n\tlv2:symbol " + (input ? "\"in\"" : "\"out\"") + " ;\n\trdfs:label " +
+         (input ? "\"Input\"" : "\"Output\"") + " .\n\n";
+}
+
+std::string VariantTurtle(const Variant& v, const TurtleOptions& options)
+{
+  std::string t = GroupTurtle(v, true) + GroupTurtle(v, false);
+  t += Uri(v.uri) + "\n";
+  t += "\ta lv2:Plugin , lv2:EQPlugin ;\n";
+  t += "\tlv2:project " + Uri(kProjectURI) + " ;\n";
+  t += "\tdoap:name " + TurtleString(v.name) + " ;\n";
+  t += "\tlv2:minorVersion " + std::to_string(options.minorVersion) + " ;\n";
+  t += "\tlv2:microVersion " + std::to_string(options.microVersion) + " ;\n";
+  t += "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
+  t += "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n";
+  t += "\tlv2:extensionData state:interface ;\n";
+  if (options.withUI)
+    t += "\tui:ui " + Uri(kUIURI) + " ;\n";
+  t += "\tpg:mainInput " + Uri(GroupUri(v, true)) + " ;\n";
+  t += "\tpg:mainOutput " + Uri(GroupUri(v, false)) + " ;\n";
+  t += "\tlv2:port";
+
+  std::vector<std::string> ports;
+  for (int i = 0; i < kNumParams; ++i)
+    ports.push_back(ParamPortTurtle(i));
+  ports.push_back(EnabledPortTurtle());
+  ports.push_back(LatencyPortTurtle());
+  for (int input = 1; input >= 0; --input)
+    for (int c = 0; c < v.nChans; ++c)
+      ports.push_back(AudioPortTurtle(v, c, input == 1));
+  for (size_t i = 0; i < ports.size(); ++i)
+    t += std::string(i ? " , " : " ") + "[\n" + ports[i] + "\t]";
+  return t + " .\n\n";
+}
+
+void CheckSymbolsUnique()
+{
+  std::set<std::string> seen{"enabled", "latency", "in", "out", "in_l", "in_r", "out_l", "out_r"};
+  for (const ParamSpec& row : kParamTable)
+    if (!seen.insert(ParamSymbol(row)).second)
+      throw std::runtime_error("the port symbol \"" + ParamSymbol(row) + "\" of \"" + row.name +
+                               "\" is taken by another port");
+}
+
+} // namespace
+
+std::string TurtleNumber(double value)
+{
+  char buf[64];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  std::string text(buf, result.ptr);
+  if (text.find_first_of(".e") == std::string::npos)
+    text += ".0";
+  return text;
+}
+
+std::string TurtleString(const std::string& text)
+{
+  std::string out = "\"";
+  for (const char c : text)
+  {
+    switch (c)
+    {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c; break;
+    }
+  }
+  return out + "\"";
+}
+
+bool IsPortSymbol(const std::string& text)
+{
+  if (text.empty())
+    return false;
+  for (size_t i = 0; i < text.size(); ++i)
+  {
+    const char c = text[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    const bool digit = c >= '0' && c <= '9';
+    if (!(letter || (digit && i > 0)))
+      return false;
+  }
+  return true;
+}
+
+std::string ManifestTurtle(const TurtleOptions& options)
+{
+  std::string t = std::string(kPrefixes) + "\n";
+  for (const Variant& v : kVariants)
+    t += Uri(v.uri) + "\n\ta lv2:Plugin ;\n\tlv2:binary <" + kDspBinary +
+         "> ;\n\trdfs:seeAlso <corvalstrip.ttl> .\n\n";
+  if (options.withUI)
+    t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n\tlv2:binary <" + kUIBinary + "> ;\n\trdfs:seeAlso <corvalstrip.ttl> .\n";
+  return t;
+}
+
+std::string PluginTurtle(const TurtleOptions& options)
+{
+  CheckSymbolsUnique();
+  std::string t = std::string(kPrefixes) + "\n";
+  t += Uri(kProjectURI) + "\n\ta doap:Project ;\n\tdoap:name \"Corvalstrip\" ;\n"
+       "\tdoap:maintainer [\n\t\tfoaf:name \"Hollowmere Craft\"\n\t] .\n\n";
+  for (const Variant& v : kVariants)
+    t += VariantTurtle(v, options);
+  if (options.withUI)
+    t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n"
+         "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
+         "\tlv2:optionalFeature ui:resize , ui:noUserResize , ui:touch , urid:map , opts:options ;\n"
+         "\tlv2:extensionData ui:idleInterface ;\n"
+         "\topts:supportedOption ui:scaleFactor .\n";
+  return t;
+}
+
+} // namespace corvalstrip::lv2

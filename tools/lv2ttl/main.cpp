@@ -1,0 +1,95 @@
+// corvalstrip-lv2ttl: writes the Turtle files of the LV2 bundle (manifest.ttl, corvalstrip.ttl)
+// into a folder, from the parameter table that the plug-in itself is built from.
+
+#include "LV2Turtle.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes the text beside its final name and renames it into place, so that a failed run leaves
+// no half-written file behind.
+bool WriteFile(const fs::path& path, const std::string& text, std::string& error)
+{
+  const fs::path temp = path.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out)
+    {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      error = "cannot write " + temp.string();
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec)
+  {
+    fs::remove(temp, ec);
+    error = "cannot rename " + temp.string() + " to " + path.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  using namespace corvalstrip::lv2;
+
+  CLI::App app{"Writes manifest.ttl and corvalstrip.ttl of the Corvalstrip LV2 bundle into a folder."};
+  std::string outDir;
+  bool noUI = false;
+  TurtleOptions options;
+  app.add_option("folder", outDir, "The bundle folder (it must exist)")->required()->type_name("DIR");
+  app.add_flag("--no-ui", noUI, "Leave the X11 editor out of the description");
+  app.add_option("--minor-version", options.minorVersion, "The plug-ins' minor version")->check(CLI::NonNegativeNumber);
+  app.add_option("--micro-version", options.microVersion, "The plug-ins' micro version")->check(CLI::NonNegativeNumber);
+  try
+  {
+    app.parse(argc, argv);
+  }
+  catch (const CLI::ParseError& e)
+  {
+    return app.exit(e);
+  }
+  options.withUI = !noUI;
+
+  std::error_code ec;
+  if (!fs::is_directory(outDir, ec))
+  {
+    std::fprintf(stderr, "corvalstrip-lv2ttl: the bundle folder %s does not exist or is not a folder\n",
+                 outDir.c_str());
+    return 1;
+  }
+  try
+  {
+    const std::string manifest = ManifestTurtle(options);
+    const std::string plugin = PluginTurtle(options);
+    std::string error;
+    if (!WriteFile(fs::path(outDir) / "corvalstrip.ttl", plugin, error) ||
+        !WriteFile(fs::path(outDir) / "manifest.ttl", manifest, error))
+    {
+      std::fprintf(stderr, "corvalstrip-lv2ttl: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  catch (const std::exception& e)
+  {
+    std::fprintf(stderr, "corvalstrip-lv2ttl: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
