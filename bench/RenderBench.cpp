@@ -212,7 +212,9 @@ void RenderJobs(benchmark::State& state, const Configuration& c)
 }
 
 // Remembers, per benchmark, the fastest repetition's time per iteration: CPU time for the
-// strip's processing alone, wall time for everything that reads and writes files.
+// strip's processing alone and for one render (the work done), and wall time for the renders
+// run side by side and, separately, for one render (which also waits for the output to reach
+// the disk before it is renamed into place).
 class TableReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -226,16 +228,22 @@ public:
       if (!(single || minimum) || run.error_occurred || run.iterations == 0)
         continue;
       const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-      const bool wall = name.rfind("process/", 0) != 0;
-      const double total = wall ? run.real_accumulated_time : run.cpu_accumulated_time;
-      const double seconds = total / static_cast<double>(run.iterations);
-      auto it = fastest.find(name);
-      if (it == fastest.end() || seconds < it->second)
-        fastest[name] = seconds;
+      const bool jobs = name.rfind("jobs/", 0) == 0;
+      Keep(name, (jobs ? run.real_accumulated_time : run.cpu_accumulated_time) / static_cast<double>(run.iterations));
+      if (name.rfind("render/", 0) == 0)
+        Keep("wall " + name, run.real_accumulated_time / static_cast<double>(run.iterations));
     }
   }
 
   std::map<std::string, double> fastest;
+
+private:
+  void Keep(const std::string& name, double seconds)
+  {
+    auto it = fastest.find(name);
+    if (it == fastest.end() || seconds < it->second)
+      fastest[name] = seconds;
+  }
 };
 
 std::vector<int> JobCounts()
@@ -258,7 +266,9 @@ void PrintTable(const std::map<std::string, double>& t)
   const double copy = get("render/passthrough");
   std::printf("\nOne render of %d s of stereo %d kHz, 24-bit WAV in and out, blocks of %d (fastest repetition).\n",
               kFrames / kRate, kRate / 1000, kBlock);
-  std::printf("renderer's own work (a processor that copies): %.1f ns per stereo sample\n", copy * perSample);
+  std::printf("renderer's own work (a processor that copies): %.1f ns CPU per stereo sample (%.1f ns wall, "
+              "with the wait for the disk before the output is renamed into place)\n",
+              copy * perSample, get("wall render/passthrough") * perSample);
   std::printf("%-8s | %14s %14s %18s %20s\n", "", "strip alone", "whole render", "renderer's work", "whole - strip");
   for (const Configuration& c : kConfigurations)
   {
@@ -267,7 +277,7 @@ void PrintTable(const std::map<std::string, double>& t)
     std::printf("%-8s | %11.1f ns %11.1f ns %16.1f %% %18.1f %%\n", c.name, strip * perSample, whole * perSample,
                 100.0 * copy / strip, 100.0 * (whole - strip) / strip);
   }
-  std::printf("(percentages of the strip's own processing time)\n\n");
+  std::printf("(CPU times; percentages of the strip's own processing time)\n\n");
   std::printf("Renders at once, one %d s file per job (wall time of the fastest repetition):\n", kFrames / kRate);
   std::printf("%-8s | %6s | %12s %16s %10s\n", "", "jobs", "wall ms", "real-time factor", "speed-up");
   for (const Configuration& c : kConfigurations)
