@@ -11,6 +11,7 @@
 #include "OSAA.h"
 #include "OSEQ.h"
 #include "ParamTable.h"
+#include "ProcessScratch.h"
 #include "Smoother.h"
 
 #include <atomic>
@@ -74,6 +75,7 @@ public:
   Biquad postMidL, postMidR;   // de-emphasis peak
   Biquad preHighL, preHighR;   // pre-emphasis high shelf
   Biquad postHighL, postHighR; // de-emphasis high shelf
+  ProcessScratch scratch;      // the block processor's working memory
 
   // exp(-2 pi / 240) and 1 minus it: the smoothers' coefficients until the first block sets them.
   static constexpr double kSmootherA = 0.9741597847140443;
@@ -83,6 +85,10 @@ private:
   // Saturates a pair through curve A or B, the drive and make-up taken from driveSmooth.
   // doubled: the oversampled form, whose input is doubled before the drive.
   void SaturatePair(double& xL, double& xR, int character, bool doubled);
+  // The oversampled preamp over the first n samples of the scratch: two sub-steps per sample
+  // with curve A or B, and any other form.
+  void OversampledPreamp(int n, int character);
+  void OversampledPreampAnyForm(int n, int subSteps, int character);
 };
 
 // Creates an instance; constructions in one process run one after the other.

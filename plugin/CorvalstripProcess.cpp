@@ -1,9 +1,18 @@
-// The block processor: coefficients from the settings once per block (the high shelf once per
-// sample), then the strip sample by sample on two channels, and the latency report.
+// The block processor: coefficients from the settings once per block (the high shelf whenever
+// its smoothed control moves), then the strip on both channels at once, stage by stage over
+// chunks of the block, and the latency report.
+//
+// Running a stage over a whole chunk before the next one changes nothing in the arithmetic:
+// every filter sees the same samples in the same order, and the smoother sequences, which
+// depend on the settings alone, are worked out first in the order the chain steps them.
 
 #include "Corvalstrip.h"
+#include "ProcessScratch.h"
 #include "Saturation.h"
+#include "Stereo.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -12,11 +21,376 @@ namespace corvalstrip {
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
+constexpr int kChunk = ProcessScratch::kChunk;
+constexpr int kOverFirst = ProcessScratch::kOverHistFirst;
+constexpr int kOverSecond = ProcessScratch::kOverHistSecond;
+constexpr int kDecimFirst = ProcessScratch::kDecimHistFirst;
+constexpr int kDecimSecond = ProcessScratch::kDecimHistSecond;
 
-// A double rounded to single precision and back: the chain's fixed rounding points.
-inline float F32(double x)
+// The steps of one smoother towards a target that stays put for the block. Once a step leaves
+// the state as it found it, the smoother sits on a fixed point of its recursion and every later
+// step returns the same value, so those are not computed again.
+class SmootherSteps
 {
-  return static_cast<float>(x);
+public:
+  SmootherSteps(Smoother& smoother, double target)
+    : mSmoother(smoother), mTarget(target)
+  {
+  }
+
+  double Next()
+  {
+    if (mSettled)
+      return mSmoother.z;
+    const uint64_t before = std::bit_cast<uint64_t>(mSmoother.z);
+    const double z = mSmoother.Process(mTarget);
+    mSettled = std::bit_cast<uint64_t>(z) == before;
+    return z;
+  }
+
+  // Two steps: the first for the left channel, the second for the right.
+  Pair NextPair()
+  {
+    const double l = Next();
+    return MakePair(l, Next());
+  }
+
+  // Once settled, the value every further step returns.
+  bool Settled() const { return mSettled; }
+  double Value() const { return mSmoother.z; }
+
+private:
+  Smoother& mSmoother;
+  double mTarget;
+  bool mSettled = false;
+};
+
+// The four drive steps of one saturated pair, in the order they are taken: left drive, left
+// make-up, right drive, right make-up.
+struct PairSteps
+{
+  Pair drive;
+  Pair makeUp;
+};
+
+inline PairSteps NextPairSteps(SmootherSteps& steps)
+{
+  const double l1 = steps.Next();
+  const double l2 = steps.Next();
+  const double r1 = steps.Next();
+  const double r2 = steps.Next();
+  return {MakePair(l1, r1), MakePair(l2, r2)};
+}
+
+// Curve A or B on both lanes: the powers and the weighted sum in vector form, the library's
+// tanh and atan on every value, one lane at a time.
+template <int kCharacter>
+inline Pair Curve(Pair u)
+{
+  if constexpr (kCharacter == 0)
+  {
+    // tanh(u) - (0.1 tanh(u^3) + (-0.6) tanh(u^4))
+    const Pair u2 = _mm_mul_pd(u, u);
+    const Pair u3 = _mm_mul_pd(u2, u);
+    const Pair u4 = _mm_mul_pd(u3, u);
+    const Pair t1 = MakePair(std::tanh(Left(u)), std::tanh(Right(u)));
+    const Pair t3 = MakePair(std::tanh(Left(u3)), std::tanh(Right(u3)));
+    const Pair t4 = MakePair(std::tanh(Left(u4)), std::tanh(Right(u4)));
+    return _mm_sub_pd(t1, _mm_add_pd(_mm_mul_pd(Both(0.1), t3), _mm_mul_pd(Both(-0.6), t4)));
+  }
+  else
+  {
+    // (tanh(u) - (0.05 tanh(u^2) + 0.7 tanh(u^3))) + 0.6 atan(u^7)
+    const Pair u2 = _mm_mul_pd(u, u);
+    const Pair u3 = _mm_mul_pd(u, u2);
+    const Pair u7 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(u3, u), u), u), u);
+    const Pair t1 = MakePair(std::tanh(Left(u)), std::tanh(Right(u)));
+    const Pair t2 = MakePair(std::tanh(Left(u2)), std::tanh(Right(u2)));
+    const Pair t3 = MakePair(std::tanh(Left(u3)), std::tanh(Right(u3)));
+    const Pair t7 = MakePair(std::atan(Left(u7)), std::atan(Right(u7)));
+    return _mm_add_pd(_mm_sub_pd(t1, _mm_add_pd(_mm_mul_pd(Both(0.05), t2), _mm_mul_pd(Both(0.7), t3))),
+                      _mm_mul_pd(Both(0.6), t7));
+  }
+}
+
+// The saturation of n pairs x[i] with their drive steps, into out[i] (which may be x):
+// curve(u) / make-up with u = x * drive (the oversampled form doubles x first, as x + x).
+template <int kCharacter, bool kDoubled>
+void SaturateRun(const Pair* x, const Pair* drive, const Pair* makeUp, Pair* out, int n)
+{
+  for (int i = 0; i < n; ++i)
+  {
+    const Pair in = kDoubled ? _mm_add_pd(x[i], x[i]) : x[i];
+    out[i] = _mm_div_pd(Curve<kCharacter>(_mm_mul_pd(in, drive[i])), makeUp[i]);
+  }
+}
+
+// Loads the delay lines of a left and a right OSAA as their two polyphase streams, oldest first:
+// the samples at odd places of the line, which the folds of the coming second calls meet, and
+// those at even places, which the first calls' folds meet. At two calls per sample the odd
+// places hold the signal, the even ones the stuffed zeros.
+void LoadOversampling(const OSAA& l, const OSAA& r, Pair* first, Pair* second)
+{
+  for (int m = 0; m < kOverFirst; ++m)
+    first[kOverFirst - 1 - m] = MakePair(l.buffer[2 * m + 1], r.buffer[2 * m + 1]);
+  for (int m = 0; m < kOverSecond; ++m)
+    second[kOverSecond - 1 - m] = MakePair(l.buffer[2 * m], r.buffer[2 * m]);
+}
+
+// Stores the streams back after n samples (2n calls).
+void StoreOversampling(OSAA& l, OSAA& r, const Pair* first, const Pair* second, int n)
+{
+  for (int m = 0; m < kOverFirst; ++m)
+  {
+    const Pair v = first[kOverFirst + n - 1 - m];
+    l.buffer[2 * m + 1] = Left(v);
+    r.buffer[2 * m + 1] = Right(v);
+  }
+  for (int m = 0; m < kOverSecond; ++m)
+  {
+    const Pair v = second[kOverSecond + n - 1 - m];
+    l.buffer[2 * m] = Left(v);
+    r.buffer[2 * m] = Right(v);
+  }
+}
+
+void LoadDecimator(const OSEQ& l, const OSEQ& r, Pair* first, Pair* second)
+{
+  for (int m = 0; m < kDecimFirst; ++m)
+    first[kDecimFirst - 1 - m] = MakePair(l.buffer[2 * m + 1], r.buffer[2 * m + 1]);
+  for (int m = 0; m < kDecimSecond; ++m)
+    second[kDecimSecond - 1 - m] = MakePair(l.buffer[2 * m], r.buffer[2 * m]);
+}
+
+void StoreDecimator(OSEQ& l, OSEQ& r, const Pair* first, const Pair* second, int n)
+{
+  for (int m = 0; m < kDecimFirst; ++m)
+  {
+    const Pair v = first[kDecimFirst + n - 1 - m];
+    l.buffer[2 * m + 1] = Left(v);
+    r.buffer[2 * m + 1] = Right(v);
+  }
+  for (int m = 0; m < kDecimSecond; ++m)
+  {
+    const Pair v = second[kDecimSecond + n - 1 - m];
+    l.buffer[2 * m] = Left(v);
+    r.buffer[2 * m] = Right(v);
+  }
+}
+
+// The stages below are kept out of line: each loop then has the registers to itself.
+
+// The settings a block runs with, each read once at its start: a change made by another thread
+// while the block runs is heard from the next block on, like every other setting. The "Mic Pre"
+// parameter's value (the oversampled form's choice of curve) is read once per block too.
+struct BlockSettings
+{
+  bool active;
+  bool highPass;
+  int32_t subSteps;      // oversampled sub-steps per sample
+  int overCharacter;     // curve of the oversampled form (0 or 1 saturate, anything else passes)
+  int baseCharacter;     // curve of the base-rate form
+  double drive, trim, highGain;
+};
+
+// The drive steps of a chunk in the order the saturations take them: with two oversampled
+// sub-steps, their two pairs (kept), then the base-rate pair (taken, not heard); without
+// oversampling, the base-rate pair (kept).
+[[gnu::noinline]] void DriveSequence(SmootherSteps& steps, ProcessScratch& w, int n, int subSteps)
+{
+  const int kept = std::max(subSteps, 1);
+  int i = 0;
+  for (; i < n && !steps.Settled(); ++i)
+  {
+    for (int j = 0; j < kept; ++j)
+    {
+      const PairSteps g = NextPairSteps(steps);
+      w.driveGain[j][i] = g.drive;
+      w.makeUp[j][i] = g.makeUp;
+    }
+    if (subSteps > 0)
+      NextPairSteps(steps);
+  }
+  // Settled (or done): every further step gives the same value.
+  const Pair g = Both(steps.Value());
+  for (int j = 0; j < kept; ++j)
+    for (int k = i; k < n; ++k)
+      w.driveGain[j][k] = w.makeUp[j][k] = g;
+}
+
+// Two steps per sample (left, then right), as the trim and the high shelf take them.
+void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
+{
+  int i = 0;
+  for (; i < n && !steps.Settled(); ++i)
+    out[i] = steps.NextPair();
+  const Pair g = Both(steps.Value());
+  for (; i < n; ++i)
+    out[i] = g;
+}
+
+// The anti-denormal offset (the same for both channels, its sign flipping every sample) and
+// the pre-emphasis, in single precision between the sections, as a pipeline like the
+// de-emphasis. Returns the offset as it stands after the chunk.
+[[gnu::noinline]] double PreEmphasis(Corvalstrip& p, const double* const* in, int n)
+{
+  StereoBiquad low(p.preLowL, p.preLowR), mid(p.preMidL, p.preMidR), high(p.preHighL, p.preHighR);
+  Pair* pre = p.scratch.pre;
+  const double d = p.antiDenormal;
+  Pair fromLow = _mm_setzero_pd(), fromMid = _mm_setzero_pd();
+  auto step = [&]<bool kEdge>(int i) {
+    auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
+    if (runs(i - 2))
+      pre[i - 2] = high.Process(fromMid);
+    if (runs(i - 1))
+      fromMid = mid.Process(fromLow);
+    if (runs(i))
+      fromLow = low.Process(RoundToFloat(_mm_sub_pd(MakePair(in[0][i], in[1][i]), Both((i & 1) ? -d : d))));
+  };
+  for (int i = 0; i < n + 2; ++i)
+  {
+    if (i >= 2 && i < n)
+      step.template operator()<false>(i);
+    else
+      step.template operator()<true>(i);
+  }
+  low.Store(p.preLowL, p.preLowR);
+  mid.Store(p.preMidL, p.preMidR);
+  high.Store(p.preHighL, p.preHighR);
+  return (n & 1) ? -d : d;
+}
+
+// The preamp without oversampling: the base-rate form on the pre-emphasised signal.
+[[gnu::noinline]] void BaseRatePreamp(ProcessScratch& w, int n, int character)
+{
+  if (character == 0)
+    SaturateRun<0, false>(w.pre, w.driveGain[0], w.makeUp[0], w.sat, n);
+  else
+    SaturateRun<1, false>(w.pre, w.driveGain[0], w.makeUp[0], w.sat, n);
+}
+
+// High-pass (skipped at "OFF", so that its history stays as it was), low shelf, then the mid
+// and high sections at twice the rate: the inverted signal, then a stuffed zero; a pipeline like
+// the colour filters'. The high sections are designed afresh only when their smoothed control
+// moved: a design depends on nothing else, so an unchanged control gives the coefficients they
+// already hold.
+template <bool kHighPass>
+void RunSections(Corvalstrip& p, int n, double highRate)
+{
+  ProcessScratch& w = p.scratch;
+  StereoSection hp(p.hpL, p.hpR), low(p.lowL, p.lowR), mid(p.midL, p.midR), high(p.highL, p.highR);
+  Pair designed = w.highDesigned;
+  Pair* first = w.midFirst + kDecimFirst;
+  Pair* second = w.midSecond + kDecimSecond;
+  Pair fromHp = _mm_setzero_pd(), fromLow = _mm_setzero_pd(), fromMid1 = _mm_setzero_pd(),
+       fromMid2 = _mm_setzero_pd();
+  auto step = [&]<bool kEdge>(int i) {
+    auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
+    if (runs(i - 3))
+    {
+      const int k = i - 3;
+      if (!SameBits(w.highControl[k], designed)) [[unlikely]]
+      {
+        designed = w.highControl[k];
+        p.highL.Calc(highRate, Left(designed));
+        p.highR.Calc(highRate, Right(designed));
+        high.Design(p.highL, p.highR);
+      }
+      first[k] = high.Process(fromMid1);
+      second[k] = high.Process(fromMid2);
+    }
+    if (runs(i - 2))
+    {
+      fromMid1 = mid.Process(Negate(fromLow));
+      fromMid2 = mid.Process(_mm_setzero_pd());
+    }
+    if (runs(i - 1))
+      fromLow = low.Process(fromHp);
+    if (runs(i))
+      fromHp = kHighPass ? hp.Process(w.sat[i]) : w.sat[i];
+  };
+  for (int i = 0; i < n + 3; ++i)
+  {
+    if (i >= 3 && i < n)
+      step.template operator()<false>(i);
+    else
+      step.template operator()<true>(i);
+  }
+  w.highDesigned = designed;
+  if (kHighPass)
+    hp.Store(p.hpL, p.hpR);
+  low.Store(p.lowL, p.lowR);
+  mid.Store(p.midL, p.midR);
+  high.Store(p.highL, p.highR);
+}
+
+[[gnu::noinline]] void Sections(Corvalstrip& p, int n, bool highPass, double highRate)
+{
+  ProcessScratch& w = p.scratch;
+  if (std::bit_cast<uint64_t>(highRate) != std::bit_cast<uint64_t>(w.highDesignRate))
+  {
+    w.highDesignRate = highRate;
+    w.highDesigned = _mm_set1_pd(__builtin_nan(""));
+  }
+  LoadDecimator(p.decimL, p.decimR, w.midFirst, w.midSecond);
+  if (highPass)
+    RunSections<true>(p, n, highRate);
+  else
+    RunSections<false>(p, n, highRate);
+}
+
+// The decimator: its fold over the stuffed slots, then the centre tap, which meets the signal
+// slot 16 samples back, and the factor 2.
+[[gnu::noinline]] void Decimate(Corvalstrip& p, int n)
+{
+  ProcessScratch& w = p.scratch;
+  FoldOddTaps(w.midSecond, kDecimSecond - 1, kDecimSecond - 32, kDecimatorTaps, w.post, n);
+  const Pair centre = Both(OSEQ::coeffs[OSEQ::kCentre]);
+  for (int i = 0; i < n; ++i)
+    w.post[i] = _mm_mul_pd(Both(2.0), _mm_add_pd(w.post[i], _mm_mul_pd(centre, w.midFirst[kDecimFirst + i - 16])));
+  StoreDecimator(p.decimL, p.decimR, w.midFirst, w.midSecond, n);
+}
+
+// De-emphasis and the final band-pass, the output trim, and the processed or the dry signal,
+// both with the offset taken off again (D, the offset as it stands after each sample's flip).
+// The four filters run as a pipeline: in one pass of the loop each works on the sample after
+// the one the filter behind it works on, so that their recursions overlap.
+[[gnu::noinline]] void PostEmphasis(Corvalstrip& p, const double* const* in, double* const* out, int n, bool active,
+                                    double D)
+{
+  ProcessScratch& w = p.scratch;
+  StereoBiquad low(p.postLowL, p.postLowR), mid(p.postMidL, p.postMidR), high(p.postHighL, p.postHighR),
+    band(p.outBandL, p.outBandR);
+  Pair fromLow = _mm_setzero_pd(), fromMid = _mm_setzero_pd(), fromHigh = _mm_setzero_pd();
+  auto step = [&]<bool kEdge>(int i) {
+    auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
+    if (runs(i - 3))
+    {
+      const int k = i - 3;
+      const Pair t = _mm_mul_pd(band.Process(fromHigh), w.trimGain[k]);
+      const double d = (k & 1) ? -D : D;
+      const Pair y = _mm_sub_pd(active ? t : MakePair(in[0][k], in[1][k]), Both(d));
+      _mm_storel_pd(out[0] + k, y);
+      _mm_storeh_pd(out[1] + k, y);
+    }
+    if (runs(i - 2))
+      fromHigh = high.Process(fromMid);
+    if (runs(i - 1))
+      fromMid = mid.Process(fromLow);
+    if (runs(i))
+      fromLow = low.Process(RoundToFloat(w.post[i]));
+  };
+  for (int i = 0; i < n + 3; ++i)
+  {
+    if (i >= 3 && i < n)
+      step.template operator()<false>(i);
+    else
+      step.template operator()<true>(i);
+  }
+  low.Store(p.postLowL, p.postLowR);
+  mid.Store(p.postMidL, p.postMidR);
+  high.Store(p.postHighL, p.postHighR);
+  band.Store(p.outBandL, p.outBandR);
 }
 
 } // namespace
@@ -77,124 +451,170 @@ void Corvalstrip::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, 
   postHighL.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, 2.8);
   postHighR.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, 2.8);
 
-  const iplug::IParam& micPreParam = *GetParam(kMicPre);
+  const BlockSettings s{active.load(relaxed) != 0,
+                        highPass.load(relaxed) != 0,
+                        oversample.load(relaxed),
+                        static_cast<int>(GetParam(kMicPre)->Value()),
+                        micPre.load(relaxed) != 0 ? 1 : 0,
+                        drive.load(relaxed),
+                        trim.load(relaxed),
+                        highGain.load(relaxed)};
 
-  // B. Per-sample chain.
-  for (int i = 0; i < nFrames; ++i)
+  // B. The chain, chunk by chunk.
+  SmootherSteps driveSteps(driveSmooth, s.drive);
+  SmootherSteps trimSteps(trimSmooth, s.trim);
+  SmootherSteps highSteps(highSmooth, s.highGain);
+  const bool fastOver = s.subSteps == 2 && (s.overCharacter == 0 || s.overCharacter == 1);
+  for (int start = 0; start < nFrames; start += kChunk)
   {
-    // 1. High-shelf design, two steps of the slow smoother, left first.
-    highL.Calc(2.0 * fs, highSmooth.Process(highGain.load(relaxed)));
-    highR.Calc(2.0 * fs, highSmooth.Process(highGain.load(relaxed)));
+    const int n = std::min(kChunk, nFrames - start);
+    const double* in[2] = {inputs[0] + start, inputs[1] + start};
+    double* out[2] = {outputs[0] + start, outputs[1] + start};
 
-    // 2. Anti-denormal offset.
-    const double d = antiDenormal;
-    antiDenormal = -d;
+    // 1. The settings' sequences.
+    ChannelSequence(highSteps, scratch.highControl, n);
+    if (fastOver)
+      DriveSequence(driveSteps, scratch, n, 2);
+    else if (s.subSteps == 0)
+      DriveSequence(driveSteps, scratch, n, 0);
+    ChannelSequence(trimSteps, scratch.trimGain, n);
 
-    // 3. Pre-emphasis, in single precision between the sections.
-    float x = F32(inputs[0][i] - d);
-    x = preLowL.process(x);
-    x = preMidL.process(x);
-    const double pL = preHighL.process(x);
-    x = F32(inputs[1][i] - d);
-    x = preLowR.process(x);
-    x = preMidR.process(x);
-    const double pR = preHighR.process(x);
+    // 2. Anti-denormal offset and pre-emphasis.
+    const double firstOffset = antiDenormal;
+    antiDenormal = PreEmphasis(*this, in, n);
 
-    // 4. Oversampled preamp: the first sub-step carries the sample, the later ones zeros.
-    const int32_t subSteps = oversample.load(relaxed);
-    double oL = 0.0;
-    double oR = 0.0;
-    if (subSteps > 0)
-    {
-      double wL = pL;
-      double wR = pR;
-      for (int32_t j = 0; j < subSteps; ++j)
-      {
-        if (j > 0)
-          wL = wR = 0.0;
-        wL = upL.process(wL);
-        wR = upR.process(wR);
-        const int character = static_cast<int>(micPreParam.Value());
-        if (character == 0 || character == 1)
-          SaturatePair(wL, wR, character, true);
-        wL = downL.process(wL);
-        wR = downR.process(wR);
-        if (j == 0)
-        {
-          oL = wL;
-          oR = wR;
-        }
-      }
-    }
-
-    // 5. Base-rate preamp, always: it advances the drive smoother even when not heard.
-    double bL = pL;
-    double bR = pR;
-    SaturatePair(bL, bR, micPre.load(relaxed) != 0 ? 1 : 0, false);
-
-    // 6. Oversampled or base-rate result.
-    const double sL = subSteps != 0 ? oL : bL;
-    const double sR = subSteps != 0 ? oR : bR;
-
-    // 7. High-pass, skipped at "OFF" so that its history stays as it was.
-    double hL = sL;
-    double hR = sR;
-    if (highPass.load(relaxed) != 0)
-    {
-      hL = hpL.Process(sL);
-      hR = hpR.Process(sR);
-    }
-
-    // 8. Low shelf.
-    const double lL = lowL.Process(hL);
-    const double lR = lowR.Process(hR);
-
-    // 9. Mid and high sections at twice the rate: the inverted signal, then a stuffed zero.
-    const double y1L = highL.Process(midL.Process(-lL));
-    const double y1R = highR.Process(midR.Process(-lR));
-    const double y2L = highL.Process(midL.Process(0.0));
-    const double y2R = highR.Process(midR.Process(0.0));
-
-    // 10. Back to the base rate.
-    const double eL = decimL.process(y1L, y2L);
-    const double eR = decimR.process(y1R, y2R);
-
-    // 11. De-emphasis and the final band-pass.
-    x = F32(eL);
-    x = postLowL.process(x);
-    x = postMidL.process(x);
-    x = postHighL.process(x);
-    const double fL = outBandL.process(x);
-    x = F32(eR);
-    x = postLowR.process(x);
-    x = postMidR.process(x);
-    x = postHighR.process(x);
-    const double fR = outBandR.process(x);
-
-    // 12. Output trim.
-    const double gL = trimSmooth.Process(trim.load(relaxed));
-    const double gR = trimSmooth.Process(trim.load(relaxed));
-    const double tL = fL * gL;
-    const double tR = fR * gR;
-
-    // 13. Processed or dry, both with the offset taken off again.
-    const double D = antiDenormal;
-    if (active.load(relaxed) != 0)
-    {
-      outputs[0][i] = tL - D;
-      outputs[1][i] = tR - D;
-    }
+    // 3. The preamp.
+    if (s.subSteps == 0)
+      BaseRatePreamp(scratch, n, s.baseCharacter);
+    else if (fastOver)
+      OversampledPreamp(n, s.overCharacter);
     else
-    {
-      outputs[0][i] = inputs[0][i] - D;
-      outputs[1][i] = inputs[1][i] - D;
-    }
+      OversampledPreampAnyForm(n, s.subSteps, s.overCharacter);
+
+    // 4. The equaliser sections, then 5. back to the base rate.
+    Sections(*this, n, s.highPass, 2.0 * fs);
+    Decimate(*this, n);
+
+    // 6. De-emphasis, band-pass, trim and the output.
+    PostEmphasis(*this, in, out, n, s.active, -firstOffset);
   }
 
   // C. Latency report.
   const int latency = active.load(relaxed) * oversampleLatency.load(relaxed);
   if (latency != GetLatency())
     SetLatency(latency);
+}
+
+// The oversampled preamp at two sub-steps per sample in polyphase form. The up-sampling filter's
+// first call of a sample meets only second-call samples in its fold (the stuffed zeros, each the
+// filter's offset) and the signal at its centre; its second call folds the signal. The
+// down-sampling filter's first call folds the saturated second sub-steps; the output of its
+// second call is not used, so only its delay line and offset advance.
+void Corvalstrip::OversampledPreamp(int n, int character)
+{
+  ProcessScratch& w = scratch;
+  constexpr double centre = OSAA::coeffs[OSAA::kCentre];
+
+  // Up-sampling. Two calls per sample flip each filter's offset twice: the first call adds the
+  // offset negated, the second as it stood, and the offset ends where it started.
+  const Pair upOffset = MakePair(upL.antiDenormal, upR.antiDenormal);
+  const Pair upFirstOffset = Negate(upOffset);
+  const Pair stuffed = _mm_add_pd(_mm_setzero_pd(), upOffset);
+  LoadOversampling(upL, upR, w.upFirst, w.upSecond);
+  Pair* upFirst = w.upFirst + kOverFirst;
+  Pair* upSecond = w.upSecond + kOverSecond;
+  for (int i = 0; i < n; ++i)
+  {
+    upFirst[i] = _mm_add_pd(w.pre[i], upFirstOffset);
+    upSecond[i] = stuffed;
+  }
+
+  // First calls: when the stuffed stream in the delay line holds nothing but this offset, every
+  // first call folds the same values and the fold is the same number.
+  bool uniform = true;
+  for (int k = 0; k < kOverSecond; ++k)
+    uniform = uniform && SameBits(w.upSecond[k], stuffed);
+  if (uniform)
+  {
+    FoldOddTaps(w.upSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.upOutFirst, 1);
+    for (int i = 1; i < n; ++i)
+      w.upOutFirst[i] = w.upOutFirst[0];
+  }
+  else
+    FoldOddTaps(w.upSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.upOutFirst, n);
+  for (int i = 0; i < n; ++i)
+    w.upOutFirst[i] =
+      _mm_sub_pd(_mm_add_pd(w.upOutFirst[i], _mm_mul_pd(Both(centre), upFirst[i - 32])), upFirstOffset);
+
+  // Second calls.
+  FoldOddTaps(w.upFirst, kOverFirst, kOverFirst - 63, kOversamplingTaps, w.upOutSecond, n);
+  for (int i = 0; i < n; ++i)
+    w.upOutSecond[i] = _mm_sub_pd(_mm_add_pd(w.upOutSecond[i], _mm_mul_pd(Both(centre), upSecond[i - 32])), upOffset);
+  StoreOversampling(upL, upR, w.upFirst, w.upSecond, n);
+
+  // Saturation of both sub-steps (the first two pairs of drive steps of each sample), straight
+  // into the down-sampling filters' streams with their offsets.
+  const Pair downOffset = MakePair(downL.antiDenormal, downR.antiDenormal);
+  const Pair downFirstOffset = Negate(downOffset);
+  LoadOversampling(downL, downR, w.downFirst, w.downSecond);
+  Pair* downFirst = w.downFirst + kOverFirst;
+  Pair* downSecond = w.downSecond + kOverSecond;
+  if (character == 0)
+  {
+    SaturateRun<0, true>(w.upOutFirst, w.driveGain[0], w.makeUp[0], w.upOutFirst, n);
+    SaturateRun<0, true>(w.upOutSecond, w.driveGain[1], w.makeUp[1], w.upOutSecond, n);
+  }
+  else
+  {
+    SaturateRun<1, true>(w.upOutFirst, w.driveGain[0], w.makeUp[0], w.upOutFirst, n);
+    SaturateRun<1, true>(w.upOutSecond, w.driveGain[1], w.makeUp[1], w.upOutSecond, n);
+  }
+  for (int i = 0; i < n; ++i)
+  {
+    downFirst[i] = _mm_add_pd(w.upOutFirst[i], downFirstOffset);
+    downSecond[i] = _mm_add_pd(w.upOutSecond[i], downOffset);
+  }
+
+  // Down-sampling: the first calls' outputs.
+  FoldOddTaps(w.downSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.sat, n);
+  for (int i = 0; i < n; ++i)
+    w.sat[i] = _mm_sub_pd(_mm_add_pd(w.sat[i], _mm_mul_pd(Both(centre), downFirst[i - 32])), downFirstOffset);
+  StoreOversampling(downL, downR, w.downFirst, w.downSecond, n);
+}
+
+// The oversampled preamp in its general form, sample by sample through the filters' own
+// operation: for sub-step counts other than two, and for a "Mic Pre" value that leaves the
+// oversampled pairs unsaturated. The base-rate pair's drive steps are taken, its result not
+// being heard.
+void Corvalstrip::OversampledPreampAnyForm(int n, int subSteps, int character)
+{
+  ProcessScratch& w = scratch;
+  for (int i = 0; i < n; ++i)
+  {
+    double wL = Left(w.pre[i]);
+    double wR = Right(w.pre[i]);
+    double oL = 0.0;
+    double oR = 0.0;
+    for (int32_t j = 0; j < subSteps; ++j)
+    {
+      if (j > 0)
+        wL = wR = 0.0;
+      wL = upL.process(wL);
+      wR = upR.process(wR);
+      if (character == 0 || character == 1)
+        SaturatePair(wL, wR, character, true);
+      wL = downL.process(wL);
+      wR = downR.process(wR);
+      if (j == 0)
+      {
+        oL = wL;
+        oR = wR;
+      }
+    }
+    for (int k = 0; k < 4; ++k)
+      driveSmooth.Process(drive.load(relaxed));
+    w.sat[i] = MakePair(oL, oR);
+  }
 }
 
 void Corvalstrip::OnReset()

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -59,6 +60,10 @@ constexpr std::array<Extension, 13> kExtensions{{
   {"oga", SF_FORMAT_OGG, 0, 0},
   {"opus", SF_FORMAT_OGG, 0, 0},
 }};
+
+// Frames moved between the files and memory at a time: few enough system calls that reading
+// and writing cost little beside the processing.
+constexpr int64_t kIoFrames = 16384;
 
 // libsndfile keeps the reason for a failed open in one process-wide place, so opens (and
 // the reading of that reason) take turns.
@@ -301,8 +306,29 @@ bool SoundReader::Open(const std::string& path, std::string& error)
 
 int64_t SoundReader::Read(float* interleaved, int64_t frames)
 {
-  const sf_count_t n = sf_readf_float(mFile, interleaved, frames);
-  return n > 0 ? n : 0;
+  const auto channels = static_cast<size_t>(mInfo.channels);
+  int64_t got = 0;
+  while (got < frames)
+  {
+    if (mAheadPos == mAheadFrames)
+    {
+      if (mAtEnd)
+        break;
+      mAhead.resize(static_cast<size_t>(kIoFrames) * channels);
+      const sf_count_t n = sf_readf_float(mFile, mAhead.data(), kIoFrames);
+      mAheadPos = 0;
+      mAheadFrames = n > 0 ? n : 0;
+      mAtEnd = n < kIoFrames;
+      if (mAheadFrames == 0)
+        break;
+    }
+    const int64_t take = std::min(frames - got, mAheadFrames - mAheadPos);
+    std::memcpy(interleaved + static_cast<size_t>(got) * channels, mAhead.data() + static_cast<size_t>(mAheadPos) * channels,
+                static_cast<size_t>(take) * channels * sizeof(float));
+    got += take;
+    mAheadPos += take;
+  }
+  return got;
 }
 
 std::string SoundReader::ReadError() const
@@ -341,15 +367,37 @@ bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::st
   }
   // Float samples beyond full scale become the largest integer, never a wrapped one.
   sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  mChannels = channels;
+  mPending.assign(static_cast<size_t>(kIoFrames) * static_cast<size_t>(channels), 0.0f);
+  mPendingFrames = 0;
   return true;
 }
 
 bool SoundWriter::Write(const float* interleaved, int64_t frames, std::string& error)
 {
-  if (frames <= 0)
+  const auto channels = static_cast<size_t>(mChannels);
+  while (frames > 0)
+  {
+    const int64_t take = std::min(frames, kIoFrames - mPendingFrames);
+    std::memcpy(mPending.data() + static_cast<size_t>(mPendingFrames) * channels, interleaved,
+                static_cast<size_t>(take) * channels * sizeof(float));
+    mPendingFrames += take;
+    interleaved += static_cast<size_t>(take) * channels;
+    frames -= take;
+    if (mPendingFrames == kIoFrames && !Flush(error))
+      return false;
+  }
+  return true;
+}
+
+bool SoundWriter::Flush(std::string& error)
+{
+  if (mPendingFrames == 0)
     return true;
-  const sf_count_t n = sf_writef_float(mFile, interleaved, frames);
-  if (n != frames)
+  const sf_count_t n = sf_writef_float(mFile, mPending.data(), mPendingFrames);
+  const bool complete = n == mPendingFrames;
+  mPendingFrames = 0;
+  if (!complete)
   {
     error = sf_strerror(mFile);
     if (error.empty() || sf_error(mFile) == SF_ERR_NO_ERROR)
@@ -363,6 +411,12 @@ bool SoundWriter::Close(std::string& error)
 {
   if (!mFile)
     return true;
+  if (!Flush(error))
+  {
+    sf_close(mFile);
+    mFile = nullptr;
+    return false;
+  }
   const bool failedBefore = sf_error(mFile) != SF_ERR_NO_ERROR;
   const std::string before = failedBefore ? sf_strerror(mFile) : std::string();
   const int result = sf_close(mFile);

@@ -49,7 +49,8 @@ public:
   int Channels() const { return mInfo.channels; }
   int SampleRate() const { return mInfo.samplerate; }
   int Format() const { return mInfo.format; }
-  // Reads up to frames interleaved frames; returns how many were read (0 at the end).
+  // Reads frames interleaved frames, fewer only at the end of the file; returns how many were
+  // read (0 at the end). The file is read ahead in large pieces.
   int64_t Read(float* interleaved, int64_t frames);
   // Empty, or why the last read stopped early.
   std::string ReadError() const;
@@ -58,6 +59,10 @@ private:
   int mFd = -1;
   SNDFILE* mFile = nullptr;
   SF_INFO mInfo{};
+  std::vector<float> mAhead; // frames read from the file and not yet handed out
+  int64_t mAheadPos = 0;
+  int64_t mAheadFrames = 0;
+  bool mAtEnd = false;
 };
 
 class SoundWriter
@@ -70,13 +75,20 @@ public:
 
   // Starts a file on fd (which stays open and owned by the caller).
   bool Open(int fd, int format, int channels, int sampleRate, std::string& error);
-  // Writes interleaved frames; false with a sentence when not all were written.
+  // Writes interleaved frames, collected into large pieces before they go to the file; false
+  // with a sentence when not all could be written.
   bool Write(const float* interleaved, int64_t frames, std::string& error);
-  // Finishes the file (header, codec flush); false with a sentence on a write error.
+  // Writes what is collected and finishes the file (header, codec flush); false with a
+  // sentence on a write error.
   bool Close(std::string& error);
 
 private:
+  bool Flush(std::string& error);
+
   SNDFILE* mFile = nullptr;
+  int mChannels = 0;
+  std::vector<float> mPending; // frames collected for the next write
+  int64_t mPendingFrames = 0;
 };
 
 // A whole interleaved signal written to path in format, atomically.

@@ -93,14 +93,13 @@ public:
   // Runs n frames of the read buffer through the processor; writes what is due.
   bool Process(int n, std::string& error)
   {
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c < mChannels; ++c)
-      {
-        const float x = mInterleaved[static_cast<size_t>(i * mChannels + c)];
-        mIn[c][static_cast<size_t>(i)] = x;
-        if (std::isfinite(x))
-          mResult.in.Add(x);
-      }
+    for (int c = 0; c < mChannels; ++c)
+    {
+      float* in = mIn[c].data();
+      for (int i = 0; i < n; ++i)
+        in[i] = mInterleaved[static_cast<size_t>(i * mChannels + c)];
+      mResult.in.Add(in, n);
+    }
     mInputFrames += n;
     return Run(n, error);
   }
@@ -136,16 +135,16 @@ private:
     const int skip = static_cast<int>(std::min<int64_t>(mToDrop, n));
     mToDrop -= skip;
     const int due = static_cast<int>(std::min<int64_t>(n - skip, mInputFrames - mWritten));
-    for (int i = 0; i < due; ++i)
-      for (int c = 0; c < mChannels; ++c)
-      {
-        float y = mOut[c][static_cast<size_t>(skip + i)];
-        if (std::isfinite(y))
-          mResult.out.Add(y);
-        if (mDither)
-          y = mDither->Apply(y);
-        mInterleaved[static_cast<size_t>(i * mChannels + c)] = y;
-      }
+    for (int c = 0; c < mChannels; ++c)
+    {
+      const float* out = mOut[c].data() + skip;
+      mResult.out.Add(out, due);
+      for (int i = 0; i < due; ++i)
+        mInterleaved[static_cast<size_t>(i * mChannels + c)] = out[i];
+    }
+    if (mDither)
+      for (int i = 0; i < due * mChannels; ++i)
+        mInterleaved[static_cast<size_t>(i)] = mDither->Apply(mInterleaved[static_cast<size_t>(i)]);
     if (!mWriter.Write(mInterleaved.data(), due, error))
       return false;
     mWritten += due;
@@ -178,10 +177,48 @@ RenderResult Fail(RenderResult result, std::string error)
 
 void Levels::Add(float x)
 {
-  const double v = x;
-  peak = std::max(peak, std::fabs(v));
-  sumSquares += v * v;
-  ++samples;
+  Add(&x, 1);
+}
+
+void Levels::Add(const float* x, int64_t n)
+{
+  // Four running sums and peaks, so that the loop is not one long chain of dependent
+  // additions. A sample that is not finite counts as nothing: it is rare, so the block is
+  // first measured as if there were none, and measured again with the test only if there was.
+  double p[4] = {peak, 0.0, 0.0, 0.0};
+  double s[4] = {sumSquares, 0.0, 0.0, 0.0};
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int k = 0; k < 4; ++k)
+    {
+      const double a = std::fabs(static_cast<double>(x[i + k]));
+      p[k] = p[k] < a ? a : p[k];
+      s[k] += a * a;
+    }
+  for (; i < n; ++i)
+  {
+    const double a = std::fabs(static_cast<double>(x[i]));
+    p[0] = p[0] < a ? a : p[0];
+    s[0] += a * a;
+  }
+  const double blockPeak = std::max(std::max(p[0], p[1]), std::max(p[2], p[3]));
+  const double blockSum = (s[0] + s[1]) + (s[2] + s[3]);
+  if (std::isfinite(blockPeak) && std::isfinite(blockSum))
+  {
+    peak = blockPeak;
+    sumSquares = blockSum;
+    samples += n;
+    return;
+  }
+  for (i = 0; i < n; ++i)
+  {
+    const double v = x[i];
+    if (!std::isfinite(v))
+      continue;
+    peak = std::max(peak, std::fabs(v));
+    sumSquares += v * v;
+    ++samples;
+  }
 }
 
 double Levels::PeakDb() const

@@ -37,6 +37,7 @@ struct Levels
   int64_t samples = 0;
 
   void Add(float x);
+  void Add(const float* x, int64_t n); // samples that are not finite are left out
   double PeakDb() const; // dBFS; -inf for silence
   double RmsDb() const;
 };

@@ -1,10 +1,60 @@
 #include "IPlugProcessor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace iplug {
+
+namespace {
+
+// The host's samples as doubles, each non-finite one replaced by 0; returns how many were.
+// Four at a time where the machine has SSE2: x * 0 is NaN exactly when x is not finite.
+uint64_t ToDoubles(const float* src, sample* dst, int n)
+{
+  uint64_t replaced = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m128 x = _mm_loadu_ps(src + i);
+    const __m128 product = _mm_mul_ps(x, zero);
+    const __m128 finite = _mm_cmpord_ps(product, product);
+    const __m128 kept = _mm_and_ps(x, finite);
+    replaced += static_cast<uint64_t>(4 - std::popcount(static_cast<unsigned>(_mm_movemask_ps(finite))));
+    _mm_storeu_pd(dst + i, _mm_cvtps_pd(kept));
+    _mm_storeu_pd(dst + i + 2, _mm_cvtps_pd(_mm_movehl_ps(kept, kept)));
+  }
+#endif
+  for (; i < n; ++i)
+  {
+    const float x = src[i];
+    const bool finite = std::isfinite(x);
+    replaced += finite ? 0 : 1;
+    dst[i] = finite ? static_cast<sample>(x) : 0.0;
+  }
+  return replaced;
+}
+
+// The block processor's doubles rounded to the host's floats (to nearest).
+void ToFloats(const sample* src, float* dst, int n)
+{
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_ps(dst + i, _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(src + i)), _mm_cvtpd_ps(_mm_loadu_pd(src + i + 2))));
+#endif
+  for (; i < n; ++i)
+    dst[i] = static_cast<float>(src[i]);
+}
+
+} // namespace
 
 IPlugProcessor::IPlugProcessor(const Config& config)
   : mLatency(config.latency)
@@ -80,20 +130,9 @@ void IPlugProcessor::ProcessPiece(const float* const* inputs, float* const* outp
   for (int c = 0; c < 2; ++c)
   {
     if (c < mNChans)
-    {
-      const float* src = inputs[c] + offset;
-      for (int i = 0; i < nFrames; ++i)
-      {
-        const float x = src[i];
-        const bool finite = std::isfinite(x);
-        replaced += finite ? 0 : 1;
-        in[c][i] = finite ? static_cast<sample>(x) : 0.0;
-      }
-    }
+      replaced += ToDoubles(inputs[c] + offset, in[c], nFrames);
     else
-    {
       std::fill(in[c], in[c] + std::max(nFrames, 0), 0.0);
-    }
   }
   if (replaced)
     mNonFinite.fetch_add(replaced, std::memory_order_relaxed);
@@ -101,11 +140,7 @@ void IPlugProcessor::ProcessPiece(const float* const* inputs, float* const* outp
   ProcessBlock(in, out, nFrames);
 
   for (int c = 0; c < mNChans; ++c)
-  {
-    float* dst = outputs[c] + offset;
-    for (int i = 0; i < nFrames; ++i)
-      dst[i] = static_cast<float>(out[c][i]);
-  }
+    ToFloats(out[c], outputs[c] + offset, nFrames);
 }
 
 } // namespace iplug

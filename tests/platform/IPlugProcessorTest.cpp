@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -155,6 +156,43 @@ TEST(ProcessorEntry, LatencyIsRecordedAndReadBack)
   p.SetLatency(80);
   EXPECT_EQ(p.GetLatency(), 80);
   EXPECT_EQ(p.told, (std::vector<int>{16, 80}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProcessorEntry, EveryBlockLengthConvertsExactlyAndCountsWhatItReplaced)
+{
+  // Lengths around the four-at-a-time conversion, specials at every position.
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), -0.0f, std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(), 0.3f};
+  for (int n = 0; n <= 13; ++n)
+  {
+    RecordingProcessor p;
+    p.InitialiseProcessing(48000.0f);
+    std::vector<float> in0(static_cast<size_t>(n) + 1), in1(in0.size()), out0(in0.size(), 5.0f), out1(in0.size(), 5.0f);
+    uint64_t expectedReplaced = 0;
+    for (int i = 0; i < n; ++i)
+    {
+      in0[i] = specials[(i * 3 + n) % 7];
+      in1[i] = specials[(i * 5 + 1) % 7];
+      expectedReplaced += !std::isfinite(in0[i]) + !std::isfinite(in1[i]);
+    }
+    const float* ins[2] = {in0.data(), in1.data()};
+    float* outs[2] = {out0.data(), out1.data()};
+    p.ProcessBuffers(ins, outs, n);
+    EXPECT_EQ(p.GetNonFiniteInputCount(), expectedReplaced) << n;
+    for (int i = 0; i < n; ++i)
+    {
+      const double want = std::isfinite(in0[i]) ? double(in0[i]) : 0.0;
+      ASSERT_EQ(std::bit_cast<uint64_t>(p.lastIn[0][i]), std::bit_cast<uint64_t>(want)) << n << " " << i;
+      // The output is the block processor's doubles rounded to float: input * 2.
+      ASSERT_EQ(std::bit_cast<uint32_t>(out0[i]), std::bit_cast<uint32_t>(static_cast<float>(want * 2.0 + 0))) << n << " " << i;
+    }
+    EXPECT_EQ(out0[n], 5.0f) << "nothing is written past the block";
+  }
 }
 
 } // namespace
