@@ -632,4 +632,30 @@ void Corvalstrip::OnReset()
   trimSmooth.z = trim.load(relaxed);
 }
 
+// A sample far beyond the float range (one a plug-in before this one may send) overflows the
+// single-precision colour filters and leaves every recursive filter after it holding NaN, which
+// no reset clears: the strip would stay silent. When a block comes out not finite, every
+// filter history starts again from zero; the coefficients, smoothers and settings stay.
+void Corvalstrip::OnNonFiniteOutput()
+{
+  for (Biquad* f : {&outBandL, &outBandR, &preLowL, &preLowR, &postLowL, &postLowR, &preMidL, &preMidR, &postMidL,
+                    &postMidR, &preHighL, &preHighR, &postHighL, &postHighR})
+    f->s1 = f->s2 = 0.0;
+  auto clearHistory = [](auto& section) {
+    section.x0 = section.y0 = section.x1 = section.x2 = section.y1 = section.y2 = 0.0;
+  };
+  for (F73* f : {&hpL, &hpR})
+    clearHistory(*f);
+  for (L73* f : {&lowL, &lowR})
+    clearHistory(*f);
+  for (M73* f : {&midL, &midR})
+    clearHistory(*f);
+  for (H73* f : {&highL, &highR})
+    clearHistory(*f);
+  for (OSAA* f : {&upL, &upR, &downL, &downR})
+    f->Clear();
+  decimL.Clear();
+  decimR.Clear();
+}
+
 } // namespace corvalstrip

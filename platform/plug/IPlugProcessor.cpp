@@ -42,16 +42,32 @@ uint64_t ToDoubles(const float* src, sample* dst, int n)
   return replaced;
 }
 
-// The block processor's doubles rounded to the host's floats (to nearest).
-void ToFloats(const sample* src, float* dst, int n)
+// The block processor's doubles rounded to the host's floats (to nearest); a result that is
+// not finite (a runaway filter, or a double beyond the float range) becomes 0. Returns how
+// many did.
+uint64_t ToFloats(const sample* src, float* dst, int n)
 {
+  uint64_t silenced = 0;
   int i = 0;
 #if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
   for (; i + 4 <= n; i += 4)
-    _mm_storeu_ps(dst + i, _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(src + i)), _mm_cvtpd_ps(_mm_loadu_pd(src + i + 2))));
+  {
+    const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(src + i)), _mm_cvtpd_ps(_mm_loadu_pd(src + i + 2)));
+    const __m128 product = _mm_mul_ps(y, zero);
+    const __m128 finite = _mm_cmpord_ps(product, product);
+    silenced += static_cast<uint64_t>(4 - std::popcount(static_cast<unsigned>(_mm_movemask_ps(finite))));
+    _mm_storeu_ps(dst + i, _mm_and_ps(y, finite));
+  }
 #endif
   for (; i < n; ++i)
-    dst[i] = static_cast<float>(src[i]);
+  {
+    const float y = static_cast<float>(src[i]);
+    const bool finite = std::isfinite(y);
+    silenced += finite ? 0 : 1;
+    dst[i] = finite ? y : 0.0f;
+  }
+  return silenced;
 }
 
 } // namespace
@@ -139,8 +155,14 @@ void IPlugProcessor::ProcessPiece(const float* const* inputs, float* const* outp
 
   ProcessBlock(in, out, nFrames);
 
+  uint64_t silenced = 0;
   for (int c = 0; c < mNChans; ++c)
-    ToFloats(out[c], outputs[c] + offset, nFrames);
+    silenced += ToFloats(out[c], outputs[c] + offset, nFrames);
+  if (silenced)
+  {
+    mNonFiniteOut.fetch_add(silenced, std::memory_order_relaxed);
+    OnNonFiniteOutput();
+  }
 }
 
 } // namespace iplug

@@ -24,6 +24,9 @@ public:
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
   // Clears the running state; at initialisation and before a block longer than any before.
   virtual void OnReset() {}
+  // The block processor produced output that is not finite (the entry sent 0 instead): the
+  // plug-in may clear whatever state has run away, so that the next block is heard again.
+  virtual void OnNonFiniteOutput() {}
 
   // The plug-in runs only at rates above this one (0: any positive rate); hosts and programs
   // refuse to start it at others rather than have it make noise.
@@ -60,6 +63,8 @@ public:
 
   // Input samples the entry has replaced because they were not finite, since construction.
   uint64_t GetNonFiniteInputCount() const { return mNonFinite.load(std::memory_order_relaxed); }
+  // Output samples the entry silenced because they were not finite, since construction.
+  uint64_t GetNonFiniteOutputCount() const { return mNonFiniteOut.load(std::memory_order_relaxed); }
 
 private:
   void ProcessPiece(const float* const* inputs, float* const* outputs, int offset, int nFrames);
@@ -68,6 +73,7 @@ private:
   std::atomic<int> mLatency{0};
   std::atomic<bool> mBypassed{false};
   std::atomic<uint64_t> mNonFinite{0};
+  std::atomic<uint64_t> mNonFiniteOut{0};
   int mNChans = 2;
   int mLongestBlock = kDefaultBlockSize;
   int mCapacity = 0;

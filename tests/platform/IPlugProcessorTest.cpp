@@ -188,8 +188,10 @@ TEST(ProcessorEntry, EveryBlockLengthConvertsExactlyAndCountsWhatItReplaced)
     {
       const double want = std::isfinite(in0[i]) ? double(in0[i]) : 0.0;
       ASSERT_EQ(std::bit_cast<uint64_t>(p.lastIn[0][i]), std::bit_cast<uint64_t>(want)) << n << " " << i;
-      // The output is the block processor's doubles rounded to float: input * 2.
-      ASSERT_EQ(std::bit_cast<uint32_t>(out0[i]), std::bit_cast<uint32_t>(static_cast<float>(want * 2.0 + 0))) << n << " " << i;
+      // The output is the block processor's doubles rounded to float (input * 2), or 0 where
+      // that is not finite (twice the largest float).
+      const float y = static_cast<float>(want * 2.0 + 0);
+      ASSERT_EQ(std::bit_cast<uint32_t>(out0[i]), std::bit_cast<uint32_t>(std::isfinite(y) ? y : 0.0f)) << n << " " << i;
     }
     EXPECT_EQ(out0[n], 5.0f) << "nothing is written past the block";
   }

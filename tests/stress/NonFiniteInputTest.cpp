@@ -389,11 +389,20 @@ TEST_P(FiniteInput, PassesTheEntryUntouched)
   ASSERT_TRUE(reached.Ready());
   const Channels out = reached.Run(in, blocks);
   const Channels expected = ByHand(channels, in, blocks);
+  // The strip's output is the entry's as long as it is finite. A sample near the largest float
+  // overflows the single-precision filters, and the run by hand stays NaN from there on; the
+  // entry instead sends silence and has the strip start its filters again, so its output
+  // stays finite.
   for (int ch = 0; ch < channels; ++ch)
     for (size_t i = 0; i < out[static_cast<size_t>(ch)].size(); ++i)
-      ASSERT_TRUE(SameBits(out[static_cast<size_t>(ch)][i], expected[static_cast<size_t>(ch)][i]))
-        << "channel " << ch << ", sample " << i << ": " << out[static_cast<size_t>(ch)][i] << " against "
-        << expected[static_cast<size_t>(ch)][i];
+    {
+      const float want = expected[static_cast<size_t>(ch)][i];
+      const float got = out[static_cast<size_t>(ch)][i];
+      if (std::isfinite(want))
+        ASSERT_TRUE(SameBits(got, want)) << "channel " << ch << ", sample " << i << ": " << got << " against " << want;
+      else
+        ASSERT_TRUE(std::isfinite(got)) << "channel " << ch << ", sample " << i;
+    }
   if (reached.Counts())
   {
     EXPECT_EQ(reached.Replaced(), 0u) << "a finite sample was counted as replaced";
@@ -417,7 +426,8 @@ class LoudClick : public testing::TestWithParam<std::tuple<float, Settings>>
 
 // A finite sample far beyond full scale is the strip's to process, not the entry's to remove:
 // it rings out through the filters and leaves nothing behind (the chain settles below 1e-6
-// within about 0.55 s of the loudest of these clicks).
+// within about 0.55 s of the loudest of these clicks). The largest float overflows the
+// single-precision filters: that block is sent as silence and the filters start again.
 TEST_P(LoudClick, RingsOutAndLeavesTheStripAsItWas)
 {
   const auto& [level, settings] = GetParam();
@@ -439,10 +449,47 @@ TEST_P(LoudClick, RingsOutAndLeavesTheStripAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoudClick,
-                         testing::Combine(testing::Values(1e5f, 1e15f, 1e30f), testing::Values(kDefaults, kHot)),
+                         testing::Combine(testing::Values(1e5f, 1e15f, 1e30f, FLT_MAX), testing::Values(kDefaults, kHot)),
                          [](const testing::TestParamInfo<std::tuple<float, Settings>>& info) {
                            return std::string(std::get<1>(info.param).what) + "_" + std::to_string(info.index);
                          });
+
+// The largest float overflows the single-precision colour filters and leaves NaN in every
+// recursive filter after them, which no reset clears. The entry sends that block as silence
+// and the strip starts its filters again, so what follows the click is heard.
+TEST(LoudClick, TheLargestFloatDoesNotSilenceTheStripForGood)
+{
+  for (int oversampling : {0, 1})
+  {
+    std::unique_ptr<Corvalstrip> plug(corvalstrip::MakePlug(iplug::InstanceInfo{}));
+    plug->GetParam(corvalstrip::kOversampling)->Set(oversampling);
+    plug->OnParamChange(corvalstrip::kOversampling);
+    plug->InitialiseProcessing(48000.0f);
+    const int block = 480;
+    std::vector<float> in(block), out0(block), out1(block);
+    const float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out0.data(), out1.data()};
+    double tail = 0.0;
+    for (int b = 0; b < 200; ++b)
+    {
+      for (int i = 0; i < block; ++i)
+      {
+        const int t = b * block + i;
+        in[static_cast<size_t>(i)] = t == 100 ? FLT_MAX : (t >= 24000 ? 0.25f * std::sin(0.13f * t) : 0.0f);
+      }
+      plug->ProcessBuffers(ins, outs, block);
+      for (int i = 0; i < block; ++i)
+      {
+        ASSERT_TRUE(std::isfinite(out0[static_cast<size_t>(i)])) << "block " << b << " sample " << i;
+        if (b >= 190)
+          tail += double(out0[static_cast<size_t>(i)]) * out0[static_cast<size_t>(i)];
+      }
+    }
+    EXPECT_GT(plug->GetNonFiniteOutputCount(), 0u);
+    // The tone comes out at about its own level (RMS 0.18), not as silence.
+    EXPECT_GT(std::sqrt(tail / (10 * block)), 0.05) << "oversampling " << oversampling;
+  }
+}
 
 // ---- The program --------------------------------------------------------------------------
 
