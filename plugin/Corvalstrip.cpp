@@ -60,16 +60,16 @@ Corvalstrip::Corvalstrip(const iplug::InstanceInfo& info)
 {
   for (int i = 0; i < kNumParams; ++i)
   {
-    const ParamSpec& spec = kParamTable[static_cast<size_t>(i)];
+    const ParamSpec& row = kParamTable[static_cast<size_t>(i)];
     iplug::IParam* param = GetParam(i);
-    if (spec.isInt)
-      param->InitInt(spec.name, static_cast<int>(spec.defaultValue), static_cast<int>(spec.min),
-                     static_cast<int>(spec.max), "", iplug::IParam::kFlagsNone, "");
+    if (row.isInt)
+      param->InitInt(row.name, static_cast<int>(row.defaultValue), static_cast<int>(row.min),
+                     static_cast<int>(row.max), "", iplug::IParam::kFlagsNone, "");
     else
-      param->InitDouble(spec.name, spec.defaultValue, spec.min, spec.max, spec.step, spec.label,
+      param->InitDouble(row.name, row.defaultValue, row.min, row.max, row.step, row.label,
                         iplug::IParam::kFlagsNone, "", iplug::IParam::ShapeLinear{}, iplug::IParam::kUnitCustom);
-    for (int t = 0; t < spec.nTexts; ++t)
-      param->SetDisplayText(t, spec.texts[static_cast<size_t>(t)]);
+    for (int t = 0; t < row.nTexts; ++t)
+      param->SetDisplayText(t, row.texts[static_cast<size_t>(t)]);
   }
 
   mMakeGraphicsFunc = [this] { return MakeCorvalstripGraphics(*this); };

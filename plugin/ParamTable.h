@@ -52,10 +52,10 @@ inline constexpr std::array<ParamSpec, kNumParams> kParamTable{{
 
 // A parameter's name as an identifier: lower case, words joined by sep
 // ("Preamp Gain" -> "preamp_gain" or "preamp-gain", "HighPass" -> "highpass").
-inline std::string ParamSymbol(const ParamSpec& spec, char sep = '_')
+inline std::string ParamSymbol(const ParamSpec& param, char sep = '_')
 {
   std::string out;
-  for (const char* p = spec.name; *p; ++p)
+  for (const char* p = param.name; *p; ++p)
   {
     const char c = *p;
     if (c >= 'A' && c <= 'Z')

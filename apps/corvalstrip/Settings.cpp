@@ -11,7 +11,7 @@ namespace corvalstrip::app {
 
 namespace {
 
-const ParamSpec& Spec(int index)
+const ParamSpec& TableRow(int index)
 {
   return kParamTable[static_cast<size_t>(index)];
 }
@@ -86,7 +86,7 @@ std::string Quoted(std::string_view s)
 
 bool Refuse(int index, std::string_view given, std::string& error)
 {
-  error = Quoted(Spec(index).name) + " cannot be " + Quoted(given) + ": it takes " + AcceptedValues(index);
+  error = Quoted(TableRow(index).name) + " cannot be " + Quoted(given) + ": it takes " + AcceptedValues(index);
   return false;
 }
 
@@ -126,20 +126,20 @@ int FindParam(std::string_view key)
   if (wanted.empty())
     return -1;
   for (int i = 0; i < kNumParams; ++i)
-    if (Canonical(Spec(i).name) == wanted)
+    if (Canonical(TableRow(i).name) == wanted)
       return i;
   return -1;
 }
 
 bool ParseValue(int index, std::string_view text, double& value, std::string& error)
 {
-  const ParamSpec& spec = Spec(index);
+  const ParamSpec& param = TableRow(index);
   const std::string_view given = Trim(text);
 
   const std::string squashed = Squashed(given);
-  for (int t = 0; t < spec.nTexts; ++t)
+  for (int t = 0; t < param.nTexts; ++t)
   {
-    if (!squashed.empty() && squashed == Squashed(spec.texts[static_cast<size_t>(t)]))
+    if (!squashed.empty() && squashed == Squashed(param.texts[static_cast<size_t>(t)]))
     {
       value = t;
       return true;
@@ -151,11 +151,11 @@ bool ParseValue(int index, std::string_view text, double& value, std::string& er
   if (!ReadNumber(given, v, rest))
     return Refuse(index, given, error);
   rest = Trim(rest);
-  if (!rest.empty() && !(*spec.label && Squashed(rest) == Squashed(spec.label)))
+  if (!rest.empty() && !(*param.label && Squashed(rest) == Squashed(param.label)))
     return Refuse(index, given, error);
-  if (spec.isInt && v != std::floor(v))
+  if (param.isInt && v != std::floor(v))
     return Refuse(index, given, error);
-  if (v < spec.min || v > spec.max)
+  if (v < param.min || v > param.max)
     return Refuse(index, given, error);
   value = v + 0.0; // no negative zero
   return true;
@@ -175,7 +175,7 @@ bool ParseAssignment(std::string_view text, Setting& setting, std::string& error
   {
     error = "there is no parameter " + Quoted(key) + "; the parameters are";
     for (int i = 0; i < kNumParams; ++i)
-      error += (i ? ", " : " ") + std::to_string(i + 1) + " " + Quoted(Spec(i).name);
+      error += (i ? ", " : " ") + std::to_string(i + 1) + " " + Quoted(TableRow(i).name);
     return false;
   }
   double value = 0.0;
@@ -187,24 +187,24 @@ bool ParseAssignment(std::string_view text, Setting& setting, std::string& error
 
 std::string AcceptedValues(int index)
 {
-  const ParamSpec& spec = Spec(index);
-  if (!spec.isInt)
+  const ParamSpec& param = TableRow(index);
+  if (!param.isInt)
   {
-    std::string s = "a number from " + Number(spec.min) + " to " + Number(spec.max);
-    if (*spec.label)
-      s += std::string(" (") + spec.label + ")";
+    std::string s = "a number from " + Number(param.min) + " to " + Number(param.max);
+    if (*param.label)
+      s += std::string(" (") + param.label + ")";
     return s;
   }
   std::string s;
-  if (spec.max - spec.min == 1)
-    s = Number(spec.min) + " or " + Number(spec.max);
+  if (param.max - param.min == 1)
+    s = Number(param.min) + " or " + Number(param.max);
   else
-    s = "a whole number from " + Number(spec.min) + " to " + Number(spec.max);
-  if (spec.nTexts > 0)
+    s = "a whole number from " + Number(param.min) + " to " + Number(param.max);
+  if (param.nTexts > 0)
   {
     s += ", or one of";
-    for (int t = 0; t < spec.nTexts; ++t)
-      s += std::string(t ? ", " : " ") + spec.texts[static_cast<size_t>(t)];
+    for (int t = 0; t < param.nTexts; ++t)
+      s += std::string(t ? ", " : " ") + param.texts[static_cast<size_t>(t)];
   }
   if (index == kBypass)
     s += " (1 puts the strip in circuit, 0 takes it out)";
@@ -213,20 +213,20 @@ std::string AcceptedValues(int index)
 
 std::string FormatValue(int index, double value)
 {
-  const ParamSpec& spec = Spec(index);
+  const ParamSpec& param = TableRow(index);
   char buf[64];
-  if (spec.isInt)
+  if (param.isInt)
   {
     const int position = static_cast<int>(value);
-    if (position >= 0 && position < spec.nTexts && position == value)
-      return spec.texts[static_cast<size_t>(position)];
+    if (position >= 0 && position < param.nTexts && position == value)
+      return param.texts[static_cast<size_t>(position)];
     std::snprintf(buf, sizeof buf, "%d", position);
     return buf;
   }
-  std::snprintf(buf, sizeof buf, "%.*f", Decimals(spec.step), value + 0.0);
+  std::snprintf(buf, sizeof buf, "%.*f", Decimals(param.step), value + 0.0);
   std::string s = buf;
-  if (*spec.label)
-    s += std::string(" ") + spec.label;
+  if (*param.label)
+    s += std::string(" ") + param.label;
   return s;
 }
 
@@ -237,7 +237,7 @@ std::string DescribeSettings(const std::vector<Setting>& settings)
   {
     if (!s.empty())
       s += ", ";
-    s += std::string(Spec(setting.index).name) + " = " + FormatValue(setting.index, setting.value);
+    s += std::string(TableRow(setting.index).name) + " = " + FormatValue(setting.index, setting.value);
   }
   return s;
 }
@@ -268,11 +268,11 @@ void SettingOptions::AddTo(CLI::App& cmd)
 
   for (int i = 0; i < kNumParams; ++i)
   {
-    const ParamSpec& spec = Spec(i);
-    const std::string help = Quoted(spec.name) + " (ID " + std::to_string(i + 1) + "): " + AcceptedValues(i) +
-                             "; default " + FormatValue(i, spec.defaultValue);
+    const ParamSpec& param = TableRow(i);
+    const std::string help = Quoted(param.name) + " (ID " + std::to_string(i + 1) + "): " + AcceptedValues(i) +
+                             "; default " + FormatValue(i, param.defaultValue);
     cmd.add_option_function<std::string>(
-         "--" + ParamSymbol(spec, '-'), [this, i](const std::string& text) { mGiven.push_back({i, text}); }, help)
+         "--" + ParamSymbol(param, '-'), [this, i](const std::string& text) { mGiven.push_back({i, text}); }, help)
       ->type_name("VALUE")
       ->group("Parameters")
       ->trigger_on_parse()

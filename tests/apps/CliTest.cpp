@@ -175,12 +175,12 @@ TEST(CommandLine, HelpListsEveryParameterFromTheTableAndWhatBypassMeans)
 {
   const ProgramResult r = RunProgram({"render", "--help"});
   ASSERT_EQ(r.exitCode, 0);
-  for (const ParamSpec& spec : kParamTable)
+  for (const ParamSpec& param : kParamTable)
   {
-    EXPECT_NE(r.out.find("--" + ParamSymbol(spec, '-')), std::string::npos) << spec.name;
-    EXPECT_NE(r.out.find(std::string("\"") + spec.name + "\""), std::string::npos) << spec.name;
-    for (int t = 0; t < spec.nTexts; ++t)
-      EXPECT_NE(r.out.find(spec.texts[static_cast<size_t>(t)]), std::string::npos) << spec.texts[t];
+    EXPECT_NE(r.out.find("--" + ParamSymbol(param, '-')), std::string::npos) << param.name;
+    EXPECT_NE(r.out.find(std::string("\"") + param.name + "\""), std::string::npos) << param.name;
+    for (int t = 0; t < param.nTexts; ++t)
+      EXPECT_NE(r.out.find(param.texts[static_cast<size_t>(t)]), std::string::npos) << param.texts[t];
   }
   EXPECT_NE(r.out.find("\"Bypass\" 1 (the default) puts the strip in circuit; 0 takes it out"), std::string::npos);
   EXPECT_NE(r.out.find("so results depend on it"), std::string::npos) << "the block size";

@@ -179,20 +179,20 @@ TEST(AcceptedValues, EveryParameterNamesItsRangeLabelAndEveryDisplayText)
 {
   for (int i = 0; i < kNumParams; ++i)
   {
-    const ParamSpec& spec = kParamTable[static_cast<size_t>(i)];
+    const ParamSpec& param = kParamTable[static_cast<size_t>(i)];
     const std::string accepted = AcceptedValues(i);
-    SCOPED_TRACE(spec.name);
+    SCOPED_TRACE(param.name);
     char bound[32];
-    std::snprintf(bound, sizeof bound, "%g", spec.min);
+    std::snprintf(bound, sizeof bound, "%g", param.min);
     EXPECT_NE(accepted.find(bound), std::string::npos) << accepted;
-    std::snprintf(bound, sizeof bound, "%g", spec.max);
+    std::snprintf(bound, sizeof bound, "%g", param.max);
     EXPECT_NE(accepted.find(bound), std::string::npos) << accepted;
-    if (*spec.label)
+    if (*param.label)
     {
-      EXPECT_NE(accepted.find(spec.label), std::string::npos) << accepted;
+      EXPECT_NE(accepted.find(param.label), std::string::npos) << accepted;
     }
-    for (int t = 0; t < spec.nTexts; ++t)
-      EXPECT_NE(accepted.find(spec.texts[static_cast<size_t>(t)]), std::string::npos) << accepted;
+    for (int t = 0; t < param.nTexts; ++t)
+      EXPECT_NE(accepted.find(param.texts[static_cast<size_t>(t)]), std::string::npos) << accepted;
   }
 }
 
@@ -341,12 +341,12 @@ TEST(SettingOptions, OneLongOptionPerParameterNamedAfterItsSymbol)
   CLI::App app;
   SettingOptions options;
   options.AddTo(app);
-  for (const ParamSpec& spec : kParamTable)
+  for (const ParamSpec& param : kParamTable)
   {
-    const std::string name = "--" + ParamSymbol(spec, '-');
+    const std::string name = "--" + ParamSymbol(param, '-');
     const CLI::Option* opt = app.get_option_no_throw(name);
     ASSERT_NE(opt, nullptr) << name;
-    EXPECT_NE(opt->get_description().find(std::string("\"") + spec.name + "\""), std::string::npos);
+    EXPECT_NE(opt->get_description().find(std::string("\"") + param.name + "\""), std::string::npos);
   }
   EXPECT_NE(app.get_option_no_throw("--preamp-gain"), nullptr);
   EXPECT_NE(app.get_option_no_throw("--mid-freq"), nullptr);

@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     double v = 0.0;
     std::memcpy(&v, saved.bytes.data() + 12 + 8 * i, 8);
-    const corvalstrip::ParamSpec& spec = kParamTable[static_cast<size_t>(i)];
-    if (!(v >= spec.min && v <= spec.max) || (spec.isInt && v != std::round(v)))
+    const corvalstrip::ParamSpec& param = kParamTable[static_cast<size_t>(i)];
+    if (!(v >= param.min && v <= param.max) || (param.isInt && v != std::round(v)))
       Fail("a saved value is outside its parameter's range", i);
   }
 

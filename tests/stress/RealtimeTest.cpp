@@ -288,8 +288,8 @@ public:
   // A port takes the parameter's own units; a normalised value maps onto the range as given.
   void Set(int idx, double normalized)
   {
-    const corvalstrip::ParamSpec& spec = corvalstrip::kParamTable[static_cast<size_t>(idx)];
-    mControls[static_cast<size_t>(idx)] = static_cast<float>(spec.min + normalized * (spec.max - spec.min));
+    const corvalstrip::ParamSpec& param = corvalstrip::kParamTable[static_cast<size_t>(idx)];
+    mControls[static_cast<size_t>(idx)] = static_cast<float>(param.min + normalized * (param.max - param.min));
   }
   void SetHostBypass(bool on) { mControls[corvalstrip::lv2::kEnabledPort] = on ? 0.0f : 1.0f; }
   void Block(int n) { mDescriptor->run(mHandle, static_cast<uint32_t>(n)); }

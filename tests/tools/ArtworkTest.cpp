@@ -252,9 +252,9 @@ TEST_P(EditorLayoutTest, ArtworkLayoutPlacesTheControlWhereTheEditorDoes)
 TEST_P(EditorLayoutTest, StepsOfASteppedControlEachHaveTheirOwnFrame)
 {
   const EditorControl& e = GetParam();
-  const ParamSpec& spec = kParamTable[e.param];
-  if (spec.isInt)
-    EXPECT_EQ(e.frames, static_cast<int>(spec.max - spec.min) + 1);
+  const ParamSpec& param = kParamTable[e.param];
+  if (param.isInt)
+    EXPECT_EQ(e.frames, static_cast<int>(param.max - param.min) + 1);
   else
     EXPECT_EQ(e.frames, 61);
 }
@@ -498,10 +498,10 @@ protected:
 
   double AngleOf(double v) const
   {
-    const ParamSpec& spec = kParamTable[GetParam().control.param];
-    if (spec.isInt)
+    const ParamSpec& param = kParamTable[GetParam().control.param];
+    if (param.isInt)
       return -150.0 + 300.0 * v / (GetParam().control.frames - 1);
-    return -150.0 + 300.0 * (v - spec.min) / (spec.max - spec.min);
+    return -150.0 + 300.0 * (v - param.min) / (param.max - param.min);
   }
 };
 

@@ -226,16 +226,16 @@ std::string SignedFigure(double v)
 // Decibel scale of a gain knob: a tick every minor step, longer ticks and figures every major step.
 void DrawGainScale(cairo_t* cr, const Font& font, const Control& control)
 {
-  const ParamSpec& spec = kParamTable[control.param];
+  const ParamSpec& param = kParamTable[control.param];
   const Point c = control.Centre();
-  const double range = spec.max - spec.min;
+  const double range = param.max - param.min;
   const double major = range > 30 ? 6 : 5;
   const double minor = range > 30 ? 2 : 1;
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  for (double v = spec.min; v <= spec.max + 1e-9; v += minor)
+  for (double v = param.min; v <= param.max + 1e-9; v += minor)
   {
     const bool isMajor = std::fmod(std::fabs(v), major) < 1e-9;
-    const double a = ValueAngle(v, spec.min, spec.max);
+    const double a = ValueAngle(v, param.min, param.max);
     RadialLine(cr, c.x, c.y, kTickInner, isMajor ? kTickMajor : kTickMinor, a);
     SetColour(cr, kInk, isMajor ? 1.0 : 0.75);
     cairo_set_line_width(cr, isMajor ? 1.0 : 0.6);
@@ -258,24 +258,24 @@ std::string PositionFigure(const std::string& text)
 // Position marks of a selector with the display text of each position at the angle its frame points to.
 void DrawSelectorScale(cairo_t* cr, const Font& font, const Control& control)
 {
-  const ParamSpec& spec = kParamTable[control.param];
+  const ParamSpec& param = kParamTable[control.param];
   const Point c = control.Centre();
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  for (int i = 0; i < spec.nTexts; ++i)
+  for (int i = 0; i < param.nTexts; ++i)
   {
     const double a = PointerAngle(i, control.strip->frames);
     RadialLine(cr, c.x, c.y, kTickInner, kTickMajor, a);
     SetColour(cr, kInk);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
-    DrawFigure(cr, font, kScaleStyle, PositionFigure(spec.texts[i]), c, kFigureRadius, a);
+    DrawFigure(cr, font, kScaleStyle, PositionFigure(param.texts[i]), c, kFigureRadius, a);
   }
 }
 
 void DrawKnobMarks(cairo_t* cr, const Font& font, const Control& control)
 {
-  const ParamSpec& spec = kParamTable[control.param];
-  if (spec.nTexts > 0)
+  const ParamSpec& param = kParamTable[control.param];
+  if (param.nTexts > 0)
     DrawSelectorScale(cr, font, control);
   else
     DrawGainScale(cr, font, control);

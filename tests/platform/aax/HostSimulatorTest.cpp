@@ -245,11 +245,11 @@ TEST(HostParameters, MasterBypassThenTheElevenWithTheDisplayOfTheirDefaults)
   for (size_t i = 1; i < params.size(); ++i)
   {
     const aaxhost::Parameter& p = params[i];
-    const corvalstrip::ParamSpec& spec = corvalstrip::kParamTable[i - 1];
-    SCOPED_TRACE(spec.name);
+    const corvalstrip::ParamSpec& param = corvalstrip::kParamTable[i - 1];
+    SCOPED_TRACE(param.name);
     EXPECT_EQ(p.id, std::to_string(i));
-    EXPECT_EQ(p.name, spec.name);
-    EXPECT_EQ(p.kind, spec.isInt ? AAX_eParameterValueKind_Integer : AAX_eParameterValueKind_Double);
+    EXPECT_EQ(p.name, param.name);
+    EXPECT_EQ(p.kind, param.isInt ? AAX_eParameterValueKind_Integer : AAX_eParameterValueKind_Double);
     EXPECT_EQ(p.steps, 128);
     EXPECT_EQ(p.type, AAX_eParameterType_Continuous);
     EXPECT_TRUE(p.automatable);
