@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "AudioFile.h"
+#include "HandChain.h"
 #include "Settings.h"
 #include "StateFile.h"
 
@@ -13,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -995,6 +997,63 @@ TEST(AudioFiles, AFailedOpenClosesNoDescriptorItDoesNotOwn)
   }
   EXPECT_NE(fcntl(other, F_GETFD), -1) << "the writer's failed open closed the caller's descriptor";
   close(other);
+}
+
+} // namespace
+
+namespace {
+
+// A file rendered by the program, as a user runs it, against the strip assembled by hand from
+// the filter classes (which shares no code with the block processor): an order or rounding
+// slip anywhere in the chain changes some sample.
+TEST(StripRender, ARenderedFileIsTheChainAssembledByHand)
+{
+  TempDir dir;
+  const int frames = 700, block = 64;
+  std::vector<float> interleaved(2 * frames);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> dist(-0.8f, 0.8f);
+  for (float& x : interleaved)
+    x = dist(rng);
+  WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, interleaved);
+
+  const auto run = apptest::RunProgram(
+    {"render", dir.Path("in.wav"), dir.Path("out.wav"), "-q", "--no-compensate", "--block", std::to_string(block),
+     "--set", "HighPass=80Hz", "--set", "Low Freq=60Hz", "--set", "Low Gain=4", "--set", "Mid Freq=1.6kHz",
+     "--set", "Mid Gain=-3", "--set", "High Gain=5", "--set", "Preamp Gain=6", "--set", "Output Trim=-2",
+     "--set", "Mic Pre=1", "--set", "Oversampling=Oversampling On"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto rendered = ReadSound(dir.Path("out.wav"));
+  ASSERT_EQ(rendered.info.frames, frames);
+
+  handchain::Settings s;
+  s.highPass = 2;
+  s.lowFreq = 2;
+  s.lowDb = 4;
+  s.midFreq = 3;
+  s.midDb = -3;
+  s.highDb = 5;
+  s.preampDb = 6;
+  s.trimDb = -2;
+  s.micPre = 1;
+  s.oversampling = 1;
+  handchain::HandChain hand(44100.0, s);
+  for (int start = 0; start < frames; start += block)
+  {
+    const int n = std::min(block, frames - start);
+    std::vector<double> inL(n), inR(n), outL(n), outR(n);
+    for (int i = 0; i < n; ++i)
+    {
+      inL[i] = interleaved[static_cast<size_t>(2 * (start + i))];
+      inR[i] = interleaved[static_cast<size_t>(2 * (start + i) + 1)];
+    }
+    hand.Block(s, inL.data(), inR.data(), outL.data(), outR.data(), n);
+    for (int i = 0; i < n; ++i)
+    {
+      ASSERT_EQ(rendered.samples[static_cast<size_t>(2 * (start + i))], static_cast<float>(outL[i])) << start + i;
+      ASSERT_EQ(rendered.samples[static_cast<size_t>(2 * (start + i) + 1)], static_cast<float>(outR[i])) << start + i;
+    }
+  }
 }
 
 } // namespace
