@@ -122,26 +122,12 @@ int BlockQuitSignals()
   return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-bool IsDirectory(const std::string& path)
-{
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int RunEditor(const EditorCommandOptions& o)
 {
-  if (!o.resources.empty() && !IsDirectory(o.resources))
-  {
-    ReportError(kCommand, "--resources " + o.resources + " is not a folder");
+  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings);
+  if (!plug)
     return 1;
-  }
-  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
   std::string error;
-  if (!ApplySettings(*plug, o.settings, error))
-  {
-    ReportError(kCommand, error);
-    return 1;
-  }
 
   Display* display = XOpenDisplay(nullptr);
   if (!display)

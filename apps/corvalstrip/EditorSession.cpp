@@ -11,6 +11,30 @@
 
 namespace corvalstrip::app {
 
+bool IsDirectory(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
+                                                const std::vector<std::string>& settings)
+{
+  if (!resources.empty() && !IsDirectory(resources))
+  {
+    ReportError(command, "--resources " + resources + " is not a folder");
+    return nullptr;
+  }
+  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
+  std::string error;
+  if (!ApplySettings(*plug, settings, error))
+  {
+    ReportError(command, error);
+    return nullptr;
+  }
+  return plug;
+}
+
 bool ApplySettings(Corvalstrip& plug, const std::vector<std::string>& texts, std::string& error)
 {
   StripSetup setup;

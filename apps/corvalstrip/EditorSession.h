@@ -6,6 +6,7 @@
 #include "IGraphics.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct EditorOptions
   float displayScale = 0.0f;             // 0: the platform's own
   std::function<double()> clock;         // empty: the steady clock
 };
+
+// Whether path names an existing folder.
+bool IsDirectory(const std::string& path);
+
+// A new instance with the settings applied, for a command that shows its editor; nullptr
+// after a message on stderr when the artwork folder is not one or a setting is wrong.
+std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
+                                                const std::vector<std::string>& settings);
 
 // Makes the instance's editor factory apply the options to every context it makes.
 void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options);

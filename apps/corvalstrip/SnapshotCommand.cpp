@@ -33,12 +33,6 @@ struct SnapshotOptions
   std::string resources;
 };
 
-bool IsDirectory(const std::string& path)
-{
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Whether writing out would replace one of the artwork files the editor reads.
 bool IsArtwork(const std::string& out, const IGraphics& graphics)
 {
@@ -65,19 +59,10 @@ int RunSnapshot(const SnapshotOptions& o)
     ReportError(kCommand, o.out + " is a folder; give the name of the PNG file to write");
     return 1;
   }
-  if (!o.resources.empty() && !IsDirectory(o.resources))
-  {
-    ReportError(kCommand, "--resources " + o.resources + " is not a folder");
+  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings);
+  if (!plug)
     return 1;
-  }
-
-  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
   std::string error;
-  if (!ApplySettings(*plug, o.settings, error))
-  {
-    ReportError(kCommand, error);
-    return 1;
-  }
   int bubbleParam = -1;
   if (!o.bubble.empty() && (bubbleParam = FindParam(o.bubble)) < 0)
   {

@@ -1026,17 +1026,7 @@ TEST(StripRender, ARenderedFileIsTheChainAssembledByHand)
   const auto rendered = ReadSound(dir.Path("out.wav"));
   ASSERT_EQ(rendered.info.frames, frames);
 
-  handchain::Settings s;
-  s.highPass = 2;
-  s.lowFreq = 2;
-  s.lowDb = 4;
-  s.midFreq = 3;
-  s.midDb = -3;
-  s.highDb = 5;
-  s.preampDb = 6;
-  s.trimDb = -2;
-  s.micPre = 1;
-  s.oversampling = 1;
+  const handchain::Settings s = handchain::Busy(1, 1);
   handchain::HandChain hand(44100.0, s);
   for (int start = 0; start < frames; start += block)
   {

@@ -16,6 +16,7 @@ namespace {
 using namespace corvalstrip;
 using handchain::Apply;
 using handchain::HandChain;
+using handchain::Busy;
 using handchain::Settings;
 
 struct ChainCase
@@ -69,22 +70,6 @@ TEST_P(WholeChain, BlockProcessorEqualsTheChainAssembledByHand)
       ASSERT_EQ(outR[i], refR[i]) << "block " << b << " sample " << i;
     }
   }
-}
-
-Settings Busy(int micPre, int oversampling)
-{
-  Settings s;
-  s.highPass = 2;
-  s.lowFreq = 2;
-  s.lowDb = 4;
-  s.midFreq = 3;
-  s.midDb = -3;
-  s.highDb = 5;
-  s.preampDb = 6;
-  s.trimDb = -2;
-  s.micPre = micPre;
-  s.oversampling = oversampling;
-  return s;
 }
 
 Settings Moved(Settings s)

@@ -181,4 +181,22 @@ inline void Apply(Corvalstrip& plug, const Settings& s)
   }
 }
 
+// Every section in use: "HighPass" 80Hz, low 60Hz +4 dB, mid 1.6kHz -3 dB, high +5 dB, "Preamp
+// Gain" 6, "Output Trim" -2.
+inline Settings Busy(int micPre, int oversampling)
+{
+  Settings s;
+  s.highPass = 2;
+  s.lowFreq = 2;
+  s.lowDb = 4;
+  s.midFreq = 3;
+  s.midDb = -3;
+  s.highDb = 5;
+  s.preampDb = 6;
+  s.trimDb = -2;
+  s.micPre = micPre;
+  s.oversampling = oversampling;
+  return s;
+}
+
 } // namespace handchain
