@@ -344,7 +344,7 @@ void RunSections(Corvalstrip& p, int n, double highRate)
 [[gnu::noinline]] void Decimate(Corvalstrip& p, int n)
 {
   ProcessScratch& w = p.scratch;
-  FoldOddTaps(w.midSecond, kDecimSecond - 1, kDecimSecond - 32, kDecimatorTaps, w.post, n);
+  FoldOddTaps(w.avx, w.midSecond, kDecimSecond - 1, kDecimSecond - 32, kDecimatorTaps, w.post, n);
   const Pair centre = Both(OSEQ::coeffs[OSEQ::kCentre]);
   for (int i = 0; i < n; ++i)
     w.post[i] = _mm_mul_pd(Both(2.0), _mm_add_pd(w.post[i], _mm_mul_pd(centre, w.midFirst[kDecimFirst + i - 16])));
@@ -541,13 +541,13 @@ void Corvalstrip::OversampledPreamp(int n, int character)
       w.upOutFirst[i] = w.upOutFirst[0];
   }
   else
-    FoldOddTaps(w.upSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.upOutFirst, n);
+    FoldOddTaps(w.avx, w.upSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.upOutFirst, n);
   for (int i = 0; i < n; ++i)
     w.upOutFirst[i] =
       _mm_sub_pd(_mm_add_pd(w.upOutFirst[i], _mm_mul_pd(Both(centre), upFirst[i - 32])), upFirstOffset);
 
   // Second calls.
-  FoldOddTaps(w.upFirst, kOverFirst, kOverFirst - 63, kOversamplingTaps, w.upOutSecond, n);
+  FoldOddTaps(w.avx, w.upFirst, kOverFirst, kOverFirst - 63, kOversamplingTaps, w.upOutSecond, n);
   for (int i = 0; i < n; ++i)
     w.upOutSecond[i] = _mm_sub_pd(_mm_add_pd(w.upOutSecond[i], _mm_mul_pd(Both(centre), upSecond[i - 32])), upOffset);
   StoreOversampling(upL, upR, w.upFirst, w.upSecond, n);
@@ -576,7 +576,7 @@ void Corvalstrip::OversampledPreamp(int n, int character)
   }
 
   // Down-sampling: the first calls' outputs.
-  FoldOddTaps(w.downSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.sat, n);
+  FoldOddTaps(w.avx, w.downSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.sat, n);
   for (int i = 0; i < n; ++i)
     w.sat[i] = _mm_sub_pd(_mm_add_pd(w.sat[i], _mm_mul_pd(Both(centre), downFirst[i - 32])), downFirstOffset);
   StoreOversampling(downL, downR, w.downFirst, w.downSecond, n);

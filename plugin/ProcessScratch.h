@@ -43,6 +43,9 @@ struct ProcessScratch
   Pair trimGain[kChunk];
   Pair highControl[kChunk];
 
+  // Whether the half-band folds run with AVX vectors (chosen once, from the processor).
+  bool avx = CpuHasAvx();
+
   // The control positions and rate the high sections were last designed for; a new design is
   // made only when one of them changes.
   Pair highDesigned = _mm_set1_pd(__builtin_nan(""));

@@ -203,4 +203,24 @@ inline void FoldOddTaps(const Pair* x, int newest, int oldest, const std::array<
     out[i] = FoldOne(x, newest + i, oldest + i, tapPairs);
 }
 
+// Whether this processor runs 256-bit AVX vectors (and the system saves their registers).
+bool CpuHasAvx();
+
+// FoldOddTaps with AVX vectors, two outputs per vector: the same sums in the same order, so the
+// same bits. Only to be called where CpuHasAvx() says so.
+template <size_t kTwice>
+void FoldOddTapsAvx(const Pair* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs, Pair* out,
+                    int count);
+
+// The fold with the wider vectors where the processor has them.
+template <size_t kTwice>
+inline void FoldOddTaps(bool avx, const Pair* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs,
+                        Pair* out, int count)
+{
+  if (avx)
+    FoldOddTapsAvx(x, newest, oldest, tapPairs, out, count);
+  else
+    FoldOddTaps(x, newest, oldest, tapPairs, out, count);
+}
+
 } // namespace corvalstrip

@@ -95,12 +95,14 @@ void ExpectSameState(const Corvalstrip& a, const Corvalstrip& b, const std::stri
 class Twins
 {
 public:
-  explicit Twins(const EquivalenceCase& c)
+  // avx: whether the optimised one may use the AVX folds.
+  Twins(const EquivalenceCase& c, bool avx)
     : mCase(c)
   {
     std::lock_guard<std::mutex> lock(corvalstrip::ConstructionMutex());
     mFast = std::make_unique<Corvalstrip>(iplug::InstanceInfo{});
     mPlain = std::make_unique<PlainCorvalstrip>(iplug::InstanceInfo{});
+    mFast->scratch.avx = avx;
   }
 
   void Set(int idx, double value)
@@ -217,10 +219,9 @@ class OptimisedBlockProcessor : public testing::TestWithParam<EquivalenceCase>
 {
 };
 
-TEST_P(OptimisedBlockProcessor, GivesThePlainChainsOutputAndStateBitForBit)
+void RunScenario(const EquivalenceCase& c, bool avx)
 {
-  const EquivalenceCase& c = GetParam();
-  Twins strips(c);
+  Twins strips(c, avx);
   std::mt19937 rng(c.seed);
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -270,8 +271,22 @@ TEST_P(OptimisedBlockProcessor, GivesThePlainChainsOutputAndStateBitForBit)
     if (!strips.Run(l, r, where))
       return;
     ExpectSameState(strips.Fast(), strips.Plain(), where);
-    if (HasFailure())
+    if (testing::Test::HasFailure())
       return;
+  }
+}
+
+// With the SSE2 folds that every x86-64 runs, and with the AVX ones where this processor has them.
+TEST_P(OptimisedBlockProcessor, GivesThePlainChainsOutputAndStateBitForBit)
+{
+  {
+    SCOPED_TRACE("SSE2 folds");
+    RunScenario(GetParam(), false);
+  }
+  if (corvalstrip::CpuHasAvx() && !HasFailure())
+  {
+    SCOPED_TRACE("AVX folds");
+    RunScenario(GetParam(), true);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -274,28 +275,35 @@ TEST(HalfBandFold, EveryOutputIsTheSumInTheFiltersOrder)
   static Pair x[400];
   for (size_t i = 0; i < l.size(); ++i)
     x[i] = MakePair(l[i], r[i]);
-  // Counts around the four outputs summed side by side.
-  for (int count : {1, 2, 3, 4, 5, 7, 8, 37, 256})
-  {
-    static Pair out[257];
-    for (Pair& o : out)
-      o = Both(7.0);
-    FoldOddTaps(x, 64, 1, kOversamplingTaps, out, count);
-    for (int i = 0; i < count; ++i)
+  // Both kernels (the AVX one where the processor has it), with counts around the outputs they
+  // sum side by side (four pairs; eight outputs in four vectors of two).
+  std::vector<bool> kernels = {false};
+  if (CpuHasAvx())
+    kernels.push_back(true);
+  for (bool avx : kernels)
+    for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 37, 256})
     {
-      const Pair ref = PlainFold(x, 64 + i, 1 + i, kOversamplingTaps);
-      ASSERT_EQ(Bits(Left(out[i])), Bits(Left(ref))) << count << " outputs, output " << i;
-      ASSERT_EQ(Bits(Right(out[i])), Bits(Right(ref))) << count << " outputs, output " << i;
+      const std::string what = std::string(avx ? "AVX" : "SSE2") + ", " + std::to_string(count) + " outputs, output ";
+      static Pair out[257];
+      for (Pair& o : out)
+        o = Both(7.0);
+      FoldOddTaps(avx, x, 64, 1, kOversamplingTaps, out, count);
+      for (int i = 0; i < count; ++i)
+      {
+        const Pair ref = PlainFold(x, 64 + i, 1 + i, kOversamplingTaps);
+        ASSERT_EQ(Bits(Left(out[i])), Bits(Left(ref))) << what << i;
+        ASSERT_EQ(Bits(Right(out[i])), Bits(Right(ref))) << what << i;
+      }
+      EXPECT_EQ(Left(out[count]), 7.0) << "written past " << what;
+      FoldOddTaps(avx, x, 32, 1, kDecimatorTaps, out, count);
+      for (int i = 0; i < count; ++i)
+      {
+        const Pair ref = PlainFold(x, 32 + i, 1 + i, kDecimatorTaps);
+        ASSERT_EQ(Bits(Left(out[i])), Bits(Left(ref))) << what << i;
+        ASSERT_EQ(Bits(Right(out[i])), Bits(Right(ref))) << what << i;
+      }
+      EXPECT_EQ(Left(out[count]), 7.0) << "written past " << what;
     }
-    EXPECT_EQ(Left(out[count]), 7.0) << "written past " << count << " outputs";
-    FoldOddTaps(x, 32, 1, kDecimatorTaps, out, count);
-    for (int i = 0; i < count; ++i)
-    {
-      const Pair ref = PlainFold(x, 32 + i, 1 + i, kDecimatorTaps);
-      ASSERT_EQ(Bits(Left(out[i])), Bits(Left(ref))) << count << " outputs, output " << i;
-      ASSERT_EQ(Bits(Right(out[i])), Bits(Right(ref))) << count << " outputs, output " << i;
-    }
-  }
 }
 
 TEST(HalfBandFold, SignalAndStuffedSlotsOfTheFiltersAreTheirOwnFolds)
