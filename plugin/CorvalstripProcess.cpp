@@ -113,16 +113,13 @@ inline Pair Curve(Pair u)
   }
 }
 
-// The saturation of n pairs x[i] with their drive steps, into out[i] (which may be x):
-// curve(u) / make-up with u = x * drive (the oversampled form doubles x first, as x + x).
-template <int kCharacter, bool kDoubled>
-void SaturateRun(const Pair* x, const Pair* drive, const Pair* makeUp, Pair* out, int n)
+// The saturation of n pairs with their drive steps: output(i, curve(u) / make-up) with
+// u = input(i) * drive.
+template <int kCharacter, class Input, class Output>
+inline void SaturateRun(Input input, const Pair* drive, const Pair* makeUp, Output output, int n)
 {
   for (int i = 0; i < n; ++i)
-  {
-    const Pair in = kDoubled ? _mm_add_pd(x[i], x[i]) : x[i];
-    out[i] = _mm_div_pd(Curve<kCharacter>(_mm_mul_pd(in, drive[i])), makeUp[i]);
-  }
+    output(i, _mm_div_pd(Curve<kCharacter>(_mm_mul_pd(input(i), drive[i])), makeUp[i]));
 }
 
 // Loads the delay lines of a left and a right OSAA as their two polyphase streams, oldest first:
@@ -263,10 +260,12 @@ void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 // The preamp without oversampling: the base-rate form on the pre-emphasised signal.
 [[gnu::noinline]] void BaseRatePreamp(ProcessScratch& w, int n, int character)
 {
+  auto input = [&w](int i) { return w.pre[i]; };
+  auto output = [&w](int i, Pair v) { w.sat[i] = v; };
   if (character == 0)
-    SaturateRun<0, false>(w.pre, w.driveGain[0], w.makeUp[0], w.sat, n);
+    SaturateRun<0>(input, w.driveGain[0], w.makeUp[0], output, n);
   else
-    SaturateRun<1, false>(w.pre, w.driveGain[0], w.makeUp[0], w.sat, n);
+    SaturateRun<1>(input, w.driveGain[0], w.makeUp[0], output, n);
 }
 
 // High-pass (skipped at "OFF", so that its history stays as it was), low shelf, then the mid
@@ -535,45 +534,44 @@ void Corvalstrip::OversampledPreamp(int n, int character)
   for (int k = 0; k < kOverSecond; ++k)
     uniform = uniform && SameBits(w.upSecond[k], stuffed);
   if (uniform)
-  {
     FoldOddTaps(w.upSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.upOutFirst, 1);
-    for (int i = 1; i < n; ++i)
-      w.upOutFirst[i] = w.upOutFirst[0];
-  }
   else
     FoldOddTaps(w.avx, w.upSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.upOutFirst, n);
-  for (int i = 0; i < n; ++i)
-    w.upOutFirst[i] =
-      _mm_sub_pd(_mm_add_pd(w.upOutFirst[i], _mm_mul_pd(Both(centre), upFirst[i - 32])), upFirstOffset);
+  const int foldStep = uniform ? 0 : 1;
 
   // Second calls.
   FoldOddTaps(w.avx, w.upFirst, kOverFirst, kOverFirst - 63, kOversamplingTaps, w.upOutSecond, n);
-  for (int i = 0; i < n; ++i)
-    w.upOutSecond[i] = _mm_sub_pd(_mm_add_pd(w.upOutSecond[i], _mm_mul_pd(Both(centre), upSecond[i - 32])), upOffset);
-  StoreOversampling(upL, upR, w.upFirst, w.upSecond, n);
 
-  // Saturation of both sub-steps (the first two pairs of drive steps of each sample), straight
-  // into the down-sampling filters' streams with their offsets.
+  // The calls' outputs (each fold, the centre tap and the offset taken off again), doubled and
+  // saturated with the first two pairs of drive steps of each sample, straight into the
+  // down-sampling filters' streams with their offsets.
   const Pair downOffset = MakePair(downL.antiDenormal, downR.antiDenormal);
   const Pair downFirstOffset = Negate(downOffset);
   LoadOversampling(downL, downR, w.downFirst, w.downSecond);
   Pair* downFirst = w.downFirst + kOverFirst;
   Pair* downSecond = w.downSecond + kOverSecond;
+  auto firstIn = [&](int i) {
+    const Pair y = _mm_sub_pd(_mm_add_pd(w.upOutFirst[foldStep * i], _mm_mul_pd(Both(centre), upFirst[i - 32])),
+                              upFirstOffset);
+    return _mm_add_pd(y, y);
+  };
+  auto secondIn = [&](int i) {
+    const Pair y = _mm_sub_pd(_mm_add_pd(w.upOutSecond[i], _mm_mul_pd(Both(centre), upSecond[i - 32])), upOffset);
+    return _mm_add_pd(y, y);
+  };
+  auto firstOut = [&](int i, Pair v) { downFirst[i] = _mm_add_pd(v, downFirstOffset); };
+  auto secondOut = [&](int i, Pair v) { downSecond[i] = _mm_add_pd(v, downOffset); };
   if (character == 0)
   {
-    SaturateRun<0, true>(w.upOutFirst, w.driveGain[0], w.makeUp[0], w.upOutFirst, n);
-    SaturateRun<0, true>(w.upOutSecond, w.driveGain[1], w.makeUp[1], w.upOutSecond, n);
+    SaturateRun<0>(firstIn, w.driveGain[0], w.makeUp[0], firstOut, n);
+    SaturateRun<0>(secondIn, w.driveGain[1], w.makeUp[1], secondOut, n);
   }
   else
   {
-    SaturateRun<1, true>(w.upOutFirst, w.driveGain[0], w.makeUp[0], w.upOutFirst, n);
-    SaturateRun<1, true>(w.upOutSecond, w.driveGain[1], w.makeUp[1], w.upOutSecond, n);
+    SaturateRun<1>(firstIn, w.driveGain[0], w.makeUp[0], firstOut, n);
+    SaturateRun<1>(secondIn, w.driveGain[1], w.makeUp[1], secondOut, n);
   }
-  for (int i = 0; i < n; ++i)
-  {
-    downFirst[i] = _mm_add_pd(w.upOutFirst[i], downFirstOffset);
-    downSecond[i] = _mm_add_pd(w.upOutSecond[i], downOffset);
-  }
+  StoreOversampling(upL, upR, w.upFirst, w.upSecond, n);
 
   // Down-sampling: the first calls' outputs.
   FoldOddTaps(w.avx, w.downSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.sat, n);
