@@ -1,5 +1,9 @@
 #include "Renderer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "AtomicFile.h"
 #include "AudioFile.h"
 
@@ -65,6 +69,45 @@ std::string Db(double db)
   return buf;
 }
 
+// Stereo frames (left, right, left, ...) to two channel buffers, and back.
+void Deinterleave(const float* frames, float* left, float* right, int n)
+{
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m128 a = _mm_loadu_ps(frames + 2 * i);
+    const __m128 b = _mm_loadu_ps(frames + 2 * i + 4);
+    _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+#endif
+  for (; i < n; ++i)
+  {
+    left[i] = frames[2 * i];
+    right[i] = frames[2 * i + 1];
+  }
+}
+
+void Interleave(const float* left, const float* right, float* frames, int n)
+{
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m128 l = _mm_loadu_ps(left + i);
+    const __m128 r = _mm_loadu_ps(right + i);
+    _mm_storeu_ps(frames + 2 * i, _mm_unpacklo_ps(l, r));
+    _mm_storeu_ps(frames + 2 * i + 4, _mm_unpackhi_ps(l, r));
+  }
+#endif
+  for (; i < n; ++i)
+  {
+    frames[2 * i] = left[i];
+    frames[2 * i + 1] = right[i];
+  }
+}
+
 // The stream side of one render: blocks in, the processor, blocks out (less the samples
 // that are dropped for latency), levels on both sides.
 class Session
@@ -93,13 +136,12 @@ public:
   // Runs n frames of the read buffer through the processor; writes what is due.
   bool Process(int n, std::string& error)
   {
+    if (mChannels == 2)
+      Deinterleave(mInterleaved.data(), mIn[0].data(), mIn[1].data(), n);
+    else
+      std::copy_n(mInterleaved.begin(), n, mIn[0].begin());
     for (int c = 0; c < mChannels; ++c)
-    {
-      float* in = mIn[c].data();
-      for (int i = 0; i < n; ++i)
-        in[i] = mInterleaved[static_cast<size_t>(i * mChannels + c)];
-      mResult.in.Add(in, n);
-    }
+      mResult.in.Add(mIn[c].data(), n);
     mInputFrames += n;
     return Run(n, error);
   }
@@ -136,12 +178,11 @@ private:
     mToDrop -= skip;
     const int due = static_cast<int>(std::min<int64_t>(n - skip, mInputFrames - mWritten));
     for (int c = 0; c < mChannels; ++c)
-    {
-      const float* out = mOut[c].data() + skip;
-      mResult.out.Add(out, due);
-      for (int i = 0; i < due; ++i)
-        mInterleaved[static_cast<size_t>(i * mChannels + c)] = out[i];
-    }
+      mResult.out.Add(mOut[c].data() + skip, due);
+    if (mChannels == 2)
+      Interleave(mOut[0].data() + skip, mOut[1].data() + skip, mInterleaved.data(), due);
+    else
+      std::copy_n(mOut[0].begin() + skip, due, mInterleaved.begin());
     if (mDither)
       for (int i = 0; i < due * mChannels; ++i)
         mInterleaved[static_cast<size_t>(i)] = mDither->Apply(mInterleaved[static_cast<size_t>(i)]);
@@ -188,6 +229,29 @@ void Levels::Add(const float* x, int64_t n)
   double p[4] = {peak, 0.0, 0.0, 0.0};
   double s[4] = {sumSquares, 0.0, 0.0, 0.0};
   int64_t i = 0;
+#if defined(__SSE2__)
+  // The same four sums and peaks in the lanes of two double vectors (sample i + k in sum k);
+  // max(a, p) is p < a ? a : p, lane by lane.
+  {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    __m128d p01 = _mm_loadu_pd(p), p23 = _mm_loadu_pd(p + 2);
+    __m128d s01 = _mm_loadu_pd(s), s23 = _mm_loadu_pd(s + 2);
+    for (; i + 4 <= n; i += 4)
+    {
+      const __m128 v = _mm_loadu_ps(x + i);
+      const __m128d a01 = _mm_and_pd(_mm_cvtps_pd(v), magnitude);
+      const __m128d a23 = _mm_and_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), magnitude);
+      p01 = _mm_max_pd(a01, p01);
+      p23 = _mm_max_pd(a23, p23);
+      s01 = _mm_add_pd(s01, _mm_mul_pd(a01, a01));
+      s23 = _mm_add_pd(s23, _mm_mul_pd(a23, a23));
+    }
+    _mm_storeu_pd(p, p01);
+    _mm_storeu_pd(p + 2, p23);
+    _mm_storeu_pd(s, s01);
+    _mm_storeu_pd(s + 2, s23);
+  }
+#endif
   for (; i + 4 <= n; i += 4)
     for (int k = 0; k < 4; ++k)
     {

@@ -1,7 +1,6 @@
 #include "IPlugProcessor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +11,16 @@
 namespace iplug {
 
 namespace {
+
+#if defined(__SSE2__)
+// How many of the four lanes of a comparison's sign mask are clear: the baseline x86-64 has no
+// population count instruction, and the library's function for it would be a call per vector.
+inline int ClearLanes(int mask)
+{
+  constexpr int kClear[16] = {4, 3, 3, 2, 3, 2, 2, 1, 3, 2, 2, 1, 2, 1, 1, 0};
+  return kClear[mask & 15];
+}
+#endif
 
 // The host's samples as doubles, each non-finite one replaced by 0; returns how many were.
 // Four at a time where the machine has SSE2: x * 0 is NaN exactly when x is not finite.
@@ -27,7 +36,7 @@ uint64_t ToDoubles(const float* src, sample* dst, int n)
     const __m128 product = _mm_mul_ps(x, zero);
     const __m128 finite = _mm_cmpord_ps(product, product);
     const __m128 kept = _mm_and_ps(x, finite);
-    replaced += static_cast<uint64_t>(4 - std::popcount(static_cast<unsigned>(_mm_movemask_ps(finite))));
+    replaced += static_cast<uint64_t>(ClearLanes(_mm_movemask_ps(finite)));
     _mm_storeu_pd(dst + i, _mm_cvtps_pd(kept));
     _mm_storeu_pd(dst + i + 2, _mm_cvtps_pd(_mm_movehl_ps(kept, kept)));
   }
@@ -56,7 +65,7 @@ uint64_t ToFloats(const sample* src, float* dst, int n)
     const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(src + i)), _mm_cvtpd_ps(_mm_loadu_pd(src + i + 2)));
     const __m128 product = _mm_mul_ps(y, zero);
     const __m128 finite = _mm_cmpord_ps(product, product);
-    silenced += static_cast<uint64_t>(4 - std::popcount(static_cast<unsigned>(_mm_movemask_ps(finite))));
+    silenced += static_cast<uint64_t>(ClearLanes(_mm_movemask_ps(finite)));
     _mm_storeu_ps(dst + i, _mm_and_ps(y, finite));
   }
 #endif
