@@ -90,10 +90,14 @@ void SetCounters(benchmark::State& state)
   state.counters["realtime_factor"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
 }
 
+// sse2Only: the optimised processor with the folds that every x86-64 runs, also where the
+// processor has AVX.
 template <class Strip>
-void ProcessBlock(benchmark::State& state, const Configuration& c)
+void ProcessBlock(benchmark::State& state, const Configuration& c, bool sse2Only = false)
 {
   auto plug = BusyStrip<Strip>(c);
+  if (sse2Only)
+    plug->scratch.avx = false;
   std::vector<double> inL = Noise(1), inR = Noise(2), outL(kBlock), outR(kBlock);
   double* ins[2] = {inL.data(), inR.data()};
   double* outs[2] = {outL.data(), outR.data()};
@@ -235,18 +239,20 @@ void PrintTable(const std::map<std::string, double>& fastest)
     auto it = fastest.find(name);
     return it == fastest.end() ? NAN : it->second * 1e9 / kBlock;
   };
-  std::printf("\nStereo %g kHz, blocks of %d, CPU time of the fastest repetition.\n", kRate / 1000, kBlock);
-  std::printf("%-26s | %-28s | %-28s | %-22s\n", "", "plain", "optimised", "library calls");
-  std::printf("%-26s | %9s %7s %10s | %9s %7s %10s | %9s %12s\n", "configuration", "ns/sample", "RTF", "x libm",
-              "ns/sample", "RTF", "x libm", "ns/sample", "(all calls)");
+  std::printf("\nStereo %g kHz, blocks of %d, CPU time of the fastest repetition. Optimised: half-band folds %s.\n",
+              kRate / 1000, kBlock, corvalstrip::CpuHasAvx() ? "with AVX" : "with SSE2 (no AVX here)");
+  std::printf("%-26s | %-28s | %-28s | %-11s | %-22s\n", "", "plain", "optimised", "SSE2 folds", "library calls");
+  std::printf("%-26s | %9s %7s %10s | %9s %7s %10s | %11s | %9s %12s\n", "configuration", "ns/sample", "RTF",
+              "x libm", "ns/sample", "RTF", "x libm", "ns/sample", "ns/sample", "(all calls)");
   for (const Configuration& c : kConfigurations)
   {
     const double plain = nsPerSample(Name("plain", c));
     const double fast = nsPerSample(Name("optimised", c));
+    const double sse2 = nsPerSample(Name("optimised_sse2", c));
     const double libm = nsPerSample(Name("libm", c));
     const double libmAll = nsPerSample(Name("libm_all", c));
-    std::printf("%-26s | %9.1f %7.1f %10.2f | %9.1f %7.1f %10.2f | %9.1f %12.1f\n", c.label, plain, 1e9 / kRate / plain,
-                plain / libm, fast, 1e9 / kRate / fast, fast / libm, libm, libmAll);
+    std::printf("%-26s | %9.1f %7.1f %10.2f | %9.1f %7.1f %10.2f | %11.1f | %9.1f %12.1f\n", c.label, plain,
+                1e9 / kRate / plain, plain / libm, fast, 1e9 / kRate / fast, fast / libm, sse2, libm, libmAll);
   }
   std::printf("library calls: the tanh and atan calls whose results the chain hears; (all calls) adds the\n"
               "base-rate saturation that the chain evaluates but does not hear while oversampling is on.\n"
@@ -261,8 +267,9 @@ int main(int argc, char** argv)
   for (const Configuration& c : kConfigurations)
   {
     for (benchmark::internal::Benchmark* b :
-         {benchmark::RegisterBenchmark(Name("plain", c).c_str(), ProcessBlock<corvalstrip::test::PlainCorvalstrip>, c),
-          benchmark::RegisterBenchmark(Name("optimised", c).c_str(), ProcessBlock<Corvalstrip>, c),
+         {benchmark::RegisterBenchmark(Name("plain", c).c_str(), ProcessBlock<corvalstrip::test::PlainCorvalstrip>, c, false),
+          benchmark::RegisterBenchmark(Name("optimised", c).c_str(), ProcessBlock<Corvalstrip>, c, false),
+          benchmark::RegisterBenchmark(Name("optimised_sse2", c).c_str(), ProcessBlock<Corvalstrip>, c, true),
           benchmark::RegisterBenchmark(Name("libm", c).c_str(), LibraryCallsOnly, c, false),
           benchmark::RegisterBenchmark(Name("libm_all", c).c_str(), LibraryCallsOnly, c, true)})
       b->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);
