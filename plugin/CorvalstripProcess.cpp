@@ -233,7 +233,11 @@ void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 {
   StereoBiquad low(p.preLowL, p.preLowR), mid(p.preMidL, p.preMidR), high(p.preHighL, p.preHighR);
   Pair* pre = p.scratch.pre;
+  // Only read here (and never the scratch that is written).
+  const double* __restrict left = in[0];
+  const double* __restrict right = in[1];
   const double d = p.antiDenormal;
+  const Pair offset[2] = {Both(d), Both(-d)}; // at even and odd samples
   Pair fromLow = _mm_setzero_pd(), fromMid = _mm_setzero_pd();
   auto step = [&]<bool kEdge>(int i) {
     auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
@@ -242,7 +246,7 @@ void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
     if (runs(i - 1))
       fromMid = mid.Process(fromLow);
     if (runs(i))
-      fromLow = low.Process(RoundToFloat(_mm_sub_pd(MakePair(in[0][i], in[1][i]), Both((i & 1) ? -d : d))));
+      fromLow = low.Process(RoundToFloat(_mm_sub_pd(MakePair(left[i], right[i]), offset[i & 1])));
   };
   for (int i = 0; i < n + 2; ++i)
   {
@@ -360,6 +364,13 @@ void RunSections(Corvalstrip& p, int n, double highRate)
   ProcessScratch& w = p.scratch;
   StereoBiquad low(p.postLowL, p.postLowR), mid(p.postMidL, p.postMidR), high(p.postHighL, p.postHighR),
     band(p.outBandL, p.outBandR);
+  // The buffers may be the same ones (processing in place): each dry sample is read before
+  // the processed one is written over it.
+  const double* dryLeft = in[0];
+  const double* dryRight = in[1];
+  double* outLeft = out[0];
+  double* outRight = out[1];
+  const Pair offset[2] = {Both(D), Both(-D)}; // at even and odd samples
   Pair fromLow = _mm_setzero_pd(), fromMid = _mm_setzero_pd(), fromHigh = _mm_setzero_pd();
   auto step = [&]<bool kEdge>(int i) {
     auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
@@ -367,10 +378,9 @@ void RunSections(Corvalstrip& p, int n, double highRate)
     {
       const int k = i - 3;
       const Pair t = _mm_mul_pd(band.Process(fromHigh), w.trimGain[k]);
-      const double d = (k & 1) ? -D : D;
-      const Pair y = _mm_sub_pd(active ? t : MakePair(in[0][k], in[1][k]), Both(d));
-      _mm_storel_pd(out[0] + k, y);
-      _mm_storeh_pd(out[1] + k, y);
+      const Pair y = _mm_sub_pd(active ? t : MakePair(dryLeft[k], dryRight[k]), offset[k & 1]);
+      _mm_storel_pd(outLeft + k, y);
+      _mm_storeh_pd(outRight + k, y);
     }
     if (runs(i - 2))
       fromHigh = high.Process(fromMid);
