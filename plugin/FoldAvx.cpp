@@ -29,26 +29,32 @@ template <size_t kTwice>
   const double* samples = reinterpret_cast<const double*>(x);
   double* results = reinterpret_cast<double*>(out);
   int i = 0;
-  // Eight outputs at a time, in four vectors of two.
-  for (; i + 8 <= count; i += 8)
+  // Four outputs at a time, in two vectors: y0 for outputs i and i + 1, y1 for i + 2 and i + 3.
+  // At tap j, y0 folds H(j) and L(j), y1 folds H(j - 2) and L(j + 2), where H(t) is the vector at
+  // hi - 2t and L(t) the one at lo + 2t; two taps per pass, so each H is loaded once and used
+  // again two taps later.
+  static_assert(kTaps % 2 == 0);
+  for (; i + 4 <= count; i += 4)
   {
     const double* hi = samples + 2 * (newest + i);
     const double* lo = samples + 2 * (oldest + i);
-    __m256d y0 = _mm256_setzero_pd(), y1 = _mm256_setzero_pd(), y2 = _mm256_setzero_pd(), y3 = _mm256_setzero_pd();
-    for (int j = 0; j < kTaps; ++j)
+    __m256d y0 = _mm256_setzero_pd(), y1 = _mm256_setzero_pd();
+    __m256d hBack2 = _mm256_loadu_pd(hi + 4), hBack1 = _mm256_loadu_pd(hi + 2); // H(j - 2), H(j - 1)
+    for (int j = 0; j < kTaps; j += 2)
     {
-      const __m256d c = _mm256_broadcast_sd(taps + 2 * j);
-      const double* h = hi - 2 * j;
-      const double* l = lo + 2 * j;
-      y0 = _mm256_add_pd(y0, _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(h), _mm256_loadu_pd(l)), c));
-      y1 = _mm256_add_pd(y1, _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(h + 4), _mm256_loadu_pd(l + 4)), c));
-      y2 = _mm256_add_pd(y2, _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(h + 8), _mm256_loadu_pd(l + 8)), c));
-      y3 = _mm256_add_pd(y3, _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(h + 12), _mm256_loadu_pd(l + 12)), c));
+      const __m256d h0 = _mm256_loadu_pd(hi - 2 * j);
+      const __m256d h1 = _mm256_loadu_pd(hi - 2 * j - 2);
+      const __m256d c0 = _mm256_broadcast_sd(taps + 2 * j);
+      const __m256d c1 = _mm256_broadcast_sd(taps + 2 * j + 2);
+      y0 = _mm256_add_pd(y0, _mm256_mul_pd(_mm256_add_pd(h0, _mm256_loadu_pd(lo + 2 * j)), c0));
+      y1 = _mm256_add_pd(y1, _mm256_mul_pd(_mm256_add_pd(hBack2, _mm256_loadu_pd(lo + 2 * j + 4)), c0));
+      y0 = _mm256_add_pd(y0, _mm256_mul_pd(_mm256_add_pd(h1, _mm256_loadu_pd(lo + 2 * j + 2)), c1));
+      y1 = _mm256_add_pd(y1, _mm256_mul_pd(_mm256_add_pd(hBack1, _mm256_loadu_pd(lo + 2 * j + 6)), c1));
+      hBack2 = h0;
+      hBack1 = h1;
     }
     _mm256_storeu_pd(results + 2 * i, y0);
     _mm256_storeu_pd(results + 2 * i + 4, y1);
-    _mm256_storeu_pd(results + 2 * i + 8, y2);
-    _mm256_storeu_pd(results + 2 * i + 12, y3);
   }
   // The rest, two at a time, then one.
   for (; i + 2 <= count; i += 2)
