@@ -55,6 +55,34 @@ private:
   uint64_t mState = 0x436F7276616C7374ull;
 };
 
+// Integer output without dither: every sample rounded to the nearest step of the output word
+// (ties to the even step) and kept within the word's range. The writer's own conversion would
+// take the step below a value between two steps (half a step of offset, and the error of
+// truncation); given exact steps it only rescales them.
+void RoundToWord(float* x, int64_t n, int bits)
+{
+  const double scale = std::ldexp(1.0, bits - 1);
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // Adding and taking off 1.5 * 2^52 rounds to an integer in the current (nearest-even) mode for
+  // every value the clamp keeps; larger ones are clamped in any case.
+  const __m128d magic = _mm_set1_pd(0x1.8p52);
+  const __m128d up = _mm_set1_pd(scale), down = _mm_set1_pd(1.0 / scale);
+  const __m128d top = _mm_set1_pd(scale - 1.0), bottom = _mm_set1_pd(-scale);
+  for (; i + 2 <= n; i += 2)
+  {
+    const __m128d v = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x + i)))), up);
+    const __m128d q = _mm_max_pd(_mm_min_pd(_mm_sub_pd(_mm_add_pd(v, magic), magic), top), bottom);
+    _mm_store_sd(reinterpret_cast<double*>(x + i), _mm_castps_pd(_mm_cvtpd_ps(_mm_mul_pd(q, down))));
+  }
+#endif
+  for (; i < n; ++i)
+  {
+    const double q = std::nearbyint(static_cast<double>(x[i]) * scale);
+    x[i] = static_cast<float>(std::clamp(q, -scale, scale - 1.0) / scale);
+  }
+}
+
 bool Stopped(const RenderControl& control)
 {
   return control.stop && control.stop->load(std::memory_order_relaxed) != 0;
@@ -113,12 +141,14 @@ void Interleave(const float* left, const float* right, float* frames, int n)
 class Session
 {
 public:
-  Session(iplug::IPlugProcessor& proc, SoundWriter& writer, int channels, int blockSize, int ditherBits,
+  // wordBits: the output's integer word length (16 or 24), 0 for other output.
+  Session(iplug::IPlugProcessor& proc, SoundWriter& writer, int channels, int blockSize, int wordBits, bool dither,
           RenderResult& result)
     : mProc(proc)
     , mWriter(writer)
     , mChannels(channels)
     , mResult(result)
+    , mWordBits(wordBits)
   {
     const auto frames = static_cast<size_t>(blockSize);
     mInterleaved.assign(frames * static_cast<size_t>(channels), 0.0f);
@@ -127,8 +157,8 @@ public:
       mIn[c].assign(frames, 0.0f);
       mOut[c].assign(frames, 0.0f);
     }
-    if (ditherBits > 0)
-      mDither = std::make_unique<TpdfDither>(ditherBits);
+    if (dither && wordBits > 0)
+      mDither = std::make_unique<TpdfDither>(wordBits);
   }
 
   float* ReadBuffer() { return mInterleaved.data(); }
@@ -186,6 +216,8 @@ private:
     if (mDither)
       for (int i = 0; i < due * mChannels; ++i)
         mInterleaved[static_cast<size_t>(i)] = mDither->Apply(mInterleaved[static_cast<size_t>(i)]);
+    else if (mWordBits > 0)
+      RoundToWord(mInterleaved.data(), static_cast<int64_t>(due) * mChannels, mWordBits);
     if (!mWriter.Write(mInterleaved.data(), due, error))
       return false;
     mWritten += due;
@@ -199,6 +231,7 @@ private:
   std::vector<float> mInterleaved;
   std::vector<float> mIn[2];
   std::vector<float> mOut[2];
+  int mWordBits;
   std::unique_ptr<TpdfDither> mDither;
   int mLatency = -1;
   int64_t mToDrop = 0;
@@ -329,8 +362,8 @@ RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, cons
                           result.format, error) ||
       !CheckOutputName(out, result.format, error))
     return Fail(result, error);
-  const int ditherBits = options.dither ? DitherBits(result.format) : 0;
-  if (options.dither && ditherBits == 0)
+  const int wordBits = DitherBits(result.format);
+  if (options.dither && wordBits == 0)
     result.warnings.push_back("--dither has no effect on " + DescribeFormat(result.format) + " output");
 
   AtomicFile file;
@@ -348,7 +381,7 @@ RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, cons
   proc.SetChannelCount(result.channels);
   proc.InitialiseProcessing(static_cast<float>(result.sampleRate), options.blockSize);
 
-  Session session(proc, writer, result.channels, options.blockSize, ditherBits, result);
+  Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither, result);
   int64_t n = 0;
   while ((n = reader.Read(session.ReadBuffer(), options.blockSize)) > 0)
   {

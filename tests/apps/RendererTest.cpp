@@ -435,36 +435,47 @@ INSTANTIATE_TEST_SUITE_P(Formats, IntegerOutput,
                                          ClipCase{"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16},
                                          ClipCase{"FLAC 24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24}));
 
-// A signal of a fraction of one step of the output word, rendered to 16 bits.
-std::vector<int> RenderSmallConstant(bool dither, float level, const TempDir& dir, const std::string& name)
+// A constant signal (level in steps of the output word), rendered to 16 or 24 bits; the words
+// read back, in steps.
+std::vector<int> RenderSmallConstant(bool dither, float level, const TempDir& dir, const std::string& name,
+                                     int bits = 16, int frames = 48000)
 {
-  const std::vector<float> in(48000, level);
+  const float step = std::ldexp(1.0f, 1 - bits);
+  const std::vector<float> in(static_cast<size_t>(frames), level * step);
   WriteSound(dir.Path("small.wav"), kFloatWav, 1, 48000, in);
   iplug::IPlugProcessor passThrough{iplug::Config{}};
   RenderOptions options;
-  options.bits = 16;
+  options.bits = bits;
   options.dither = dither;
   const RenderResult r = RenderFile(passThrough, dir.Path("small.wav"), dir.Path(name), options);
   EXPECT_TRUE(r.ok) << r.error;
   std::vector<int> words = apptest::ReadInts(dir.Path(name));
   for (int& w : words)
-    w >>= 16;
+    w >>= 32 - bits;
   return words;
 }
 
+// Without dither every sample goes to the nearest step (ties to the even one), up or down, on
+// both sides of zero; never to the step below it, which would add half a step of offset.
 TEST(Dither, UndiheredOutputRoundsToTheNearestStep)
 {
+  const std::pair<float, int> cases[] = {{0.3f, 0},   {0.7f, 1},   {-0.3f, 0},   {-0.7f, -1}, {1.5f, 2},
+                                         {2.5f, 2},   {-1.5f, -2}, {100.6f, 101}, {-100.4f, -100}};
   TempDir dir;
-  const std::vector<int> words = RenderSmallConstant(false, 0.3f / 32768.0f, dir, "plain.wav");
-  for (int w : words)
-    ASSERT_EQ(w, 0);
+  for (int bits : {16, 24})
+    for (auto [level, expected] : cases)
+    {
+      const std::vector<int> words = RenderSmallConstant(false, level, dir, "plain.wav", bits, 601);
+      ASSERT_FALSE(words.empty());
+      for (int w : words)
+        ASSERT_EQ(w, expected) << bits << " bits, " << level << " of a step";
+    }
 }
 
 TEST(Dither, TriangularDitherKeepsTheMeanAndStaysWithinOneAndAHalfSteps)
 {
   TempDir dir;
-  const float level = 0.3f / 32768.0f;
-  const std::vector<int> words = RenderSmallConstant(true, level, dir, "dithered.wav");
+  const std::vector<int> words = RenderSmallConstant(true, 0.3f, dir, "dithered.wav");
   double sum = 0.0, sumSquares = 0.0;
   for (int w : words)
   {
@@ -484,8 +495,8 @@ TEST(Dither, TriangularDitherKeepsTheMeanAndStaysWithinOneAndAHalfSteps)
 TEST(Dither, IsTheSameOnEveryRender)
 {
   TempDir dir;
-  const std::vector<int> a = RenderSmallConstant(true, 0.3f / 32768.0f, dir, "a.wav");
-  const std::vector<int> b = RenderSmallConstant(true, 0.3f / 32768.0f, dir, "b.wav");
+  const std::vector<int> a = RenderSmallConstant(true, 0.3f, dir, "a.wav");
+  const std::vector<int> b = RenderSmallConstant(true, 0.3f, dir, "b.wav");
   EXPECT_EQ(a, b);
 }
 
