@@ -69,11 +69,15 @@ void RoundToWord(float* x, int64_t n, int bits)
   const __m128d magic = _mm_set1_pd(0x1.8p52);
   const __m128d up = _mm_set1_pd(scale), down = _mm_set1_pd(1.0 / scale);
   const __m128d top = _mm_set1_pd(scale - 1.0), bottom = _mm_set1_pd(-scale);
-  for (; i + 2 <= n; i += 2)
-  {
-    const __m128d v = _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x + i)))), up);
+  auto round = [&](__m128 two) {
+    const __m128d v = _mm_mul_pd(_mm_cvtps_pd(two), up);
     const __m128d q = _mm_max_pd(_mm_min_pd(_mm_sub_pd(_mm_add_pd(v, magic), magic), top), bottom);
-    _mm_store_sd(reinterpret_cast<double*>(x + i), _mm_castps_pd(_mm_cvtpd_ps(_mm_mul_pd(q, down))));
+    return _mm_cvtpd_ps(_mm_mul_pd(q, down));
+  };
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m128 four = _mm_loadu_ps(x + i);
+    _mm_storeu_ps(x + i, _mm_movelh_ps(round(four), round(_mm_movehl_ps(four, four))));
   }
 #endif
   for (; i < n; ++i)

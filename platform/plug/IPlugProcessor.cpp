@@ -17,7 +17,7 @@ namespace {
 // population count instruction, and the library's function for it would be a call per vector.
 inline int ClearLanes(int mask)
 {
-  constexpr int kClear[16] = {4, 3, 3, 2, 3, 2, 2, 1, 3, 2, 2, 1, 2, 1, 1, 0};
+  static constexpr int kClear[16] = {4, 3, 3, 2, 3, 2, 2, 1, 3, 2, 2, 1, 2, 1, 1, 0};
   return kClear[mask & 15];
 }
 #endif
@@ -93,8 +93,8 @@ IPlugProcessor::~IPlugProcessor() = default;
 void IPlugProcessor::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
 {
   for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < nFrames; ++i)
-      outputs[c][i] = inputs[c][i];
+    if (nFrames > 0 && outputs[c] != inputs[c])
+      std::memmove(outputs[c], inputs[c], sizeof(sample) * static_cast<size_t>(nFrames));
 }
 
 void IPlugProcessor::SetLatency(int samples)

@@ -465,7 +465,7 @@ TEST(Dither, UndiheredOutputRoundsToTheNearestStep)
   for (int bits : {16, 24})
     for (auto [level, expected] : cases)
     {
-      const std::vector<int> words = RenderSmallConstant(false, level, dir, "plain.wav", bits, 601);
+      const std::vector<int> words = RenderSmallConstant(false, level, dir, "plain.wav", bits, 603);
       ASSERT_FALSE(words.empty());
       for (int w : words)
         ASSERT_EQ(w, expected) << bits << " bits, " << level << " of a step";
