@@ -122,54 +122,33 @@ inline void SaturateRun(Input input, const Pair* drive, const Pair* makeUp, Outp
     output(i, _mm_div_pd(Curve<kCharacter>(_mm_mul_pd(input(i), drive[i])), makeUp[i]));
 }
 
-// Loads the delay lines of a left and a right OSAA as their two polyphase streams, oldest first:
-// the samples at odd places of the line, which the folds of the coming second calls meet, and
-// those at even places, which the first calls' folds meet. At two calls per sample the odd
-// places hold the signal, the even ones the stuffed zeros.
-void LoadOversampling(const OSAA& l, const OSAA& r, Pair* first, Pair* second)
+// Loads the delay lines of a left and a right half-band filter (OSAA or OSEQ, at two calls per
+// sample) as their two polyphase streams of kFirst and kSecond samples, oldest first: the samples
+// at odd places of the line, which the folds of the coming second calls meet, and those at even
+// places, which the first calls' folds meet. The odd places hold the signal, the even ones the
+// stuffed zeros.
+template <int kFirst, int kSecond, class Filter>
+void LoadStreams(const Filter& l, const Filter& r, Pair* first, Pair* second)
 {
-  for (int m = 0; m < kOverFirst; ++m)
-    first[kOverFirst - 1 - m] = MakePair(l.buffer[2 * m + 1], r.buffer[2 * m + 1]);
-  for (int m = 0; m < kOverSecond; ++m)
-    second[kOverSecond - 1 - m] = MakePair(l.buffer[2 * m], r.buffer[2 * m]);
+  for (int m = 0; m < kFirst; ++m)
+    first[kFirst - 1 - m] = MakePair(l.buffer[2 * m + 1], r.buffer[2 * m + 1]);
+  for (int m = 0; m < kSecond; ++m)
+    second[kSecond - 1 - m] = MakePair(l.buffer[2 * m], r.buffer[2 * m]);
 }
 
 // Stores the streams back after n samples (2n calls).
-void StoreOversampling(OSAA& l, OSAA& r, const Pair* first, const Pair* second, int n)
+template <int kFirst, int kSecond, class Filter>
+void StoreStreams(Filter& l, Filter& r, const Pair* first, const Pair* second, int n)
 {
-  for (int m = 0; m < kOverFirst; ++m)
+  for (int m = 0; m < kFirst; ++m)
   {
-    const Pair v = first[kOverFirst + n - 1 - m];
+    const Pair v = first[kFirst + n - 1 - m];
     l.buffer[2 * m + 1] = Left(v);
     r.buffer[2 * m + 1] = Right(v);
   }
-  for (int m = 0; m < kOverSecond; ++m)
+  for (int m = 0; m < kSecond; ++m)
   {
-    const Pair v = second[kOverSecond + n - 1 - m];
-    l.buffer[2 * m] = Left(v);
-    r.buffer[2 * m] = Right(v);
-  }
-}
-
-void LoadDecimator(const OSEQ& l, const OSEQ& r, Pair* first, Pair* second)
-{
-  for (int m = 0; m < kDecimFirst; ++m)
-    first[kDecimFirst - 1 - m] = MakePair(l.buffer[2 * m + 1], r.buffer[2 * m + 1]);
-  for (int m = 0; m < kDecimSecond; ++m)
-    second[kDecimSecond - 1 - m] = MakePair(l.buffer[2 * m], r.buffer[2 * m]);
-}
-
-void StoreDecimator(OSEQ& l, OSEQ& r, const Pair* first, const Pair* second, int n)
-{
-  for (int m = 0; m < kDecimFirst; ++m)
-  {
-    const Pair v = first[kDecimFirst + n - 1 - m];
-    l.buffer[2 * m + 1] = Left(v);
-    r.buffer[2 * m + 1] = Right(v);
-  }
-  for (int m = 0; m < kDecimSecond; ++m)
-  {
-    const Pair v = second[kDecimSecond + n - 1 - m];
+    const Pair v = second[kSecond + n - 1 - m];
     l.buffer[2 * m] = Left(v);
     r.buffer[2 * m] = Right(v);
   }
@@ -335,7 +314,7 @@ void RunSections(Corvalstrip& p, int n, double highRate)
     w.highDesignRate = highRate;
     w.highDesigned = _mm_set1_pd(__builtin_nan(""));
   }
-  LoadDecimator(p.decimL, p.decimR, w.midFirst, w.midSecond);
+  LoadStreams<kDecimFirst, kDecimSecond>(p.decimL, p.decimR, w.midFirst, w.midSecond);
   if (highPass)
     RunSections<true>(p, n, highRate);
   else
@@ -351,7 +330,7 @@ void RunSections(Corvalstrip& p, int n, double highRate)
   const Pair centre = Both(OSEQ::coeffs[OSEQ::kCentre]);
   for (int i = 0; i < n; ++i)
     w.post[i] = _mm_mul_pd(Both(2.0), _mm_add_pd(w.post[i], _mm_mul_pd(centre, w.midFirst[kDecimFirst + i - 16])));
-  StoreDecimator(p.decimL, p.decimR, w.midFirst, w.midSecond, n);
+  StoreStreams<kDecimFirst, kDecimSecond>(p.decimL, p.decimR, w.midFirst, w.midSecond, n);
 }
 
 // De-emphasis and the final band-pass, the output trim, and the processed or the dry signal,
@@ -529,7 +508,7 @@ void Corvalstrip::OversampledPreamp(int n, int character)
   const Pair upOffset = MakePair(upL.antiDenormal, upR.antiDenormal);
   const Pair upFirstOffset = Negate(upOffset);
   const Pair stuffed = _mm_add_pd(_mm_setzero_pd(), upOffset);
-  LoadOversampling(upL, upR, w.upFirst, w.upSecond);
+  LoadStreams<kOverFirst, kOverSecond>(upL, upR, w.upFirst, w.upSecond);
   Pair* upFirst = w.upFirst + kOverFirst;
   Pair* upSecond = w.upSecond + kOverSecond;
   for (int i = 0; i < n; ++i)
@@ -557,7 +536,7 @@ void Corvalstrip::OversampledPreamp(int n, int character)
   // down-sampling filters' streams with their offsets.
   const Pair downOffset = MakePair(downL.antiDenormal, downR.antiDenormal);
   const Pair downFirstOffset = Negate(downOffset);
-  LoadOversampling(downL, downR, w.downFirst, w.downSecond);
+  LoadStreams<kOverFirst, kOverSecond>(downL, downR, w.downFirst, w.downSecond);
   Pair* downFirst = w.downFirst + kOverFirst;
   Pair* downSecond = w.downSecond + kOverSecond;
   auto firstIn = [&](int i) {
@@ -581,13 +560,13 @@ void Corvalstrip::OversampledPreamp(int n, int character)
     SaturateRun<1>(firstIn, w.driveGain[0], w.makeUp[0], firstOut, n);
     SaturateRun<1>(secondIn, w.driveGain[1], w.makeUp[1], secondOut, n);
   }
-  StoreOversampling(upL, upR, w.upFirst, w.upSecond, n);
+  StoreStreams<kOverFirst, kOverSecond>(upL, upR, w.upFirst, w.upSecond, n);
 
   // Down-sampling: the first calls' outputs.
   FoldOddTaps(w.avx, w.downSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.sat, n);
   for (int i = 0; i < n; ++i)
     w.sat[i] = _mm_sub_pd(_mm_add_pd(w.sat[i], _mm_mul_pd(Both(centre), downFirst[i - 32])), downFirstOffset);
-  StoreOversampling(downL, downR, w.downFirst, w.downSecond, n);
+  StoreStreams<kOverFirst, kOverSecond>(downL, downR, w.downFirst, w.downSecond, n);
 }
 
 // The oversampled preamp in its general form, sample by sample through the filters' own
