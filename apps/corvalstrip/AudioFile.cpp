@@ -255,7 +255,7 @@ bool CheckOutputName(const std::string& path, int format, std::string& error)
   return true;
 }
 
-int DitherBits(int format)
+int IntegerWordBits(int format)
 {
   switch (format & SF_FORMAT_SUBMASK)
   {

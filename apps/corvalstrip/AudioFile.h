@@ -32,8 +32,9 @@ bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int conta
 // the one being written (a file called .flac holding WAV data misleads every program).
 bool CheckOutputName(const std::string& path, int format, std::string& error);
 
-// Bits of the integer word that dither applies to, or 0 (float, 32-bit and lossy formats).
-int DitherBits(int format);
+// Bits of the integer word that the renderer rounds (or dithers) to: 16 or 24, else 0 (float,
+// 32-bit and lossy formats).
+int IntegerWordBits(int format);
 
 class SoundReader
 {

@@ -69,7 +69,7 @@ void RoundToWord(float* x, int64_t n, int bits)
   const __m128d magic = _mm_set1_pd(0x1.8p52);
   const __m128d up = _mm_set1_pd(scale), down = _mm_set1_pd(1.0 / scale);
   const __m128d top = _mm_set1_pd(scale - 1.0), bottom = _mm_set1_pd(-scale);
-  auto round = [&](__m128 two) {
+  auto roundTwo = [&](__m128 two) {
     const __m128d v = _mm_mul_pd(_mm_cvtps_pd(two), up);
     const __m128d q = _mm_max_pd(_mm_min_pd(_mm_sub_pd(_mm_add_pd(v, magic), magic), top), bottom);
     return _mm_cvtpd_ps(_mm_mul_pd(q, down));
@@ -77,7 +77,7 @@ void RoundToWord(float* x, int64_t n, int bits)
   for (; i + 4 <= n; i += 4)
   {
     const __m128 four = _mm_loadu_ps(x + i);
-    _mm_storeu_ps(x + i, _mm_movelh_ps(round(four), round(_mm_movehl_ps(four, four))));
+    _mm_storeu_ps(x + i, _mm_movelh_ps(roundTwo(four), roundTwo(_mm_movehl_ps(four, four))));
   }
 #endif
   for (; i < n; ++i)
@@ -366,7 +366,7 @@ RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, cons
                           result.format, error) ||
       !CheckOutputName(out, result.format, error))
     return Fail(result, error);
-  const int wordBits = DitherBits(result.format);
+  const int wordBits = IntegerWordBits(result.format);
   if (options.dither && wordBits == 0)
     result.warnings.push_back("--dither has no effect on " + DescribeFormat(result.format) + " output");
 
