@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -61,9 +62,16 @@ constexpr std::array<Extension, 13> kExtensions{{
   {"opus", SF_FORMAT_OGG, 0, 0},
 }};
 
-// Frames moved between the files and memory at a time: few enough system calls that reading
-// and writing cost little beside the processing.
+// Frames converted by libsndfile at a time (it moves them to and from the file in pieces of its
+// own), and bytes of plain words moved at a time: few enough system calls, and pieces of the
+// file's pages large enough, that reading and writing cost little beside the processing.
 constexpr int64_t kIoFrames = 16384;
+constexpr int64_t kIoBytes = int64_t{1} << 18;
+
+int64_t FramesPerPiece(const PcmWords& words, int channels)
+{
+  return words.bytes ? std::max<int64_t>(1, kIoBytes / (int64_t{words.bytes} * channels)) : kIoFrames;
+}
 
 // libsndfile keeps the reason for a failed open in one process-wide place, so opens (and
 // the reading of that reason) take turns.
@@ -265,6 +273,29 @@ int IntegerWordBits(int format)
   }
 }
 
+PcmWords PlainWords(SNDFILE* file, int format)
+{
+  switch (format & SF_FORMAT_TYPEMASK)
+  {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_CAF:
+    case SF_FORMAT_AU: break;
+    default: return {};
+  }
+  const int bits = IntegerWordBits(format);
+  if (bits == 0 || !file || std::endian::native != std::endian::little)
+    return {};
+  PcmWords words;
+  words.bytes = bits / 8;
+  // libsndfile's raw words are in the file's byte order; on this machine a swap means big-endian.
+  words.bigEndian = sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+  return words;
+}
+
 SoundReader::~SoundReader()
 {
   if (mFile)
@@ -301,7 +332,31 @@ bool SoundReader::Open(const std::string& path, std::string& error)
     error = std::string("it is not a sound file that libsndfile can read (") + sf_strerror(nullptr) + ")";
     return false;
   }
+  mWords = PlainWords(mFile, mInfo.format);
   return true;
+}
+
+bool SoundReader::ReadAhead()
+{
+  const int64_t piece = FramesPerPiece(mWords, mInfo.channels);
+  const auto samples = static_cast<size_t>(piece) * static_cast<size_t>(mInfo.channels);
+  sf_count_t n = 0;
+  if (mWords.bytes)
+  {
+    const auto frameBytes = static_cast<sf_count_t>(mWords.bytes) * mInfo.channels;
+    mAheadWords.resize(samples * static_cast<size_t>(mWords.bytes));
+    const sf_count_t bytes = sf_read_raw(mFile, mAheadWords.data(), piece * frameBytes);
+    n = bytes > 0 ? bytes / frameBytes : 0;
+  }
+  else
+  {
+    mAhead.resize(samples);
+    n = std::max<sf_count_t>(sf_readf_float(mFile, mAhead.data(), piece), 0);
+  }
+  mAheadPos = 0;
+  mAheadFrames = n;
+  mAtEnd = n < piece;
+  return n > 0;
 }
 
 int64_t SoundReader::Read(float* interleaved, int64_t frames)
@@ -310,21 +365,16 @@ int64_t SoundReader::Read(float* interleaved, int64_t frames)
   int64_t got = 0;
   while (got < frames)
   {
-    if (mAheadPos == mAheadFrames)
-    {
-      if (mAtEnd)
-        break;
-      mAhead.resize(static_cast<size_t>(kIoFrames) * channels);
-      const sf_count_t n = sf_readf_float(mFile, mAhead.data(), kIoFrames);
-      mAheadPos = 0;
-      mAheadFrames = n > 0 ? n : 0;
-      mAtEnd = n < kIoFrames;
-      if (mAheadFrames == 0)
-        break;
-    }
+    if (mAheadPos == mAheadFrames && (mAtEnd || !ReadAhead()))
+      break;
     const int64_t take = std::min(frames - got, mAheadFrames - mAheadPos);
-    std::memcpy(interleaved + static_cast<size_t>(got) * channels, mAhead.data() + static_cast<size_t>(mAheadPos) * channels,
-                static_cast<size_t>(take) * channels * sizeof(float));
+    float* to = interleaved + static_cast<size_t>(got) * channels;
+    const size_t from = static_cast<size_t>(mAheadPos) * channels;
+    const size_t samples = static_cast<size_t>(take) * channels;
+    if (mWords.bytes)
+      DecodePcm(mWords, mAheadWords.data() + from * static_cast<size_t>(mWords.bytes), to, samples);
+    else
+      std::memcpy(to, mAhead.data() + from, samples * sizeof(float));
     got += take;
     mAheadPos += take;
   }
@@ -368,7 +418,14 @@ bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::st
   // Float samples beyond full scale become the largest integer, never a wrapped one.
   sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   mChannels = channels;
-  mPending.assign(static_cast<size_t>(kIoFrames) * static_cast<size_t>(channels), 0.0f);
+  mWordBits = IntegerWordBits(format);
+  mWords = PlainWords(mFile, format);
+  mPieceFrames = FramesPerPiece(mWords, channels);
+  const size_t samples = static_cast<size_t>(mPieceFrames) * static_cast<size_t>(channels);
+  if (mWords.bytes)
+    mPendingWords.assign(samples * static_cast<size_t>(mWords.bytes), 0);
+  else
+    mPending.assign(samples, 0.0f);
   mPendingFrames = 0;
   return true;
 }
@@ -378,13 +435,23 @@ bool SoundWriter::Write(const float* interleaved, int64_t frames, std::string& e
   const auto channels = static_cast<size_t>(mChannels);
   while (frames > 0)
   {
-    const int64_t take = std::min(frames, kIoFrames - mPendingFrames);
-    std::memcpy(mPending.data() + static_cast<size_t>(mPendingFrames) * channels, interleaved,
-                static_cast<size_t>(take) * channels * sizeof(float));
+    const int64_t take = std::min(frames, mPieceFrames - mPendingFrames);
+    const size_t at = static_cast<size_t>(mPendingFrames) * channels;
+    const size_t samples = static_cast<size_t>(take) * channels;
+    if (mWords.bytes)
+      EncodePcm(mWords, interleaved, mPendingWords.data() + at * static_cast<size_t>(mWords.bytes), samples);
+    else
+    {
+      // libsndfile would take the step below a value between two steps, so the samples are
+      // rounded first and it only rescales them.
+      std::memcpy(mPending.data() + at, interleaved, samples * sizeof(float));
+      if (mWordBits)
+        RoundToWord(mPending.data() + at, samples, mWordBits);
+    }
     mPendingFrames += take;
-    interleaved += static_cast<size_t>(take) * channels;
+    interleaved += samples;
     frames -= take;
-    if (mPendingFrames == kIoFrames && !Flush(error))
+    if (mPendingFrames == mPieceFrames && !Flush(error))
       return false;
   }
   return true;
@@ -394,7 +461,14 @@ bool SoundWriter::Flush(std::string& error)
 {
   if (mPendingFrames == 0)
     return true;
-  const sf_count_t n = sf_writef_float(mFile, mPending.data(), mPendingFrames);
+  sf_count_t n = 0;
+  if (mWords.bytes)
+  {
+    const auto frameBytes = static_cast<sf_count_t>(mWords.bytes) * mChannels;
+    n = sf_write_raw(mFile, mPendingWords.data(), mPendingFrames * frameBytes) / frameBytes;
+  }
+  else
+    n = sf_writef_float(mFile, mPending.data(), mPendingFrames);
   const bool complete = n == mPendingFrames;
   mPendingFrames = 0;
   if (!complete)

@@ -1,7 +1,11 @@
 #pragma once
 // Sound files through libsndfile: reading any file it reads as 32-bit float frames, choosing
-// the format of an output, and writing float frames into an output file. Conversion to
-// integer formats clips at full scale, never wraps.
+// the format of an output, and writing float frames into an output file. 16- and 24-bit output
+// is rounded to the nearest step and clipped at full scale, never wrapped. Uncompressed 16- and
+// 24-bit PCM is converted here and moved between file and memory in large pieces; libsndfile
+// reads and writes the headers, and converts every other format itself.
+
+#include "PcmWords.h"
 
 #include <sndfile.h>
 
@@ -32,9 +36,14 @@ bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int conta
 // the one being written (a file called .flac holding WAV data misleads every program).
 bool CheckOutputName(const std::string& path, int format, std::string& error);
 
-// Bits of the integer word that the renderer rounds (or dithers) to: 16 or 24, else 0 (float,
+// Bits of the integer word that output is rounded (or dithered) to: 16 or 24, else 0 (float,
 // 32-bit and lossy formats).
 int IntegerWordBits(int format);
+
+// The words of a format that is uncompressed 16- or 24-bit PCM in a container that holds them
+// plainly (WAV, WAVEX, RF64, W64, AIFF, CAF, AU), in the byte order of the open file; bytes is
+// 0 for any other format.
+PcmWords PlainWords(SNDFILE* file, int format);
 
 class SoundReader
 {
@@ -57,10 +66,14 @@ public:
   std::string ReadError() const;
 
 private:
+  bool ReadAhead();
+
   int mFd = -1;
   SNDFILE* mFile = nullptr;
   SF_INFO mInfo{};
-  std::vector<float> mAhead; // frames read from the file and not yet handed out
+  PcmWords mWords;           // plain PCM words, converted here; bytes 0: libsndfile converts
+  std::vector<float> mAhead; // frames read from the file and not yet handed out (converted)
+  std::vector<unsigned char> mAheadWords; // or the same as the file's words
   int64_t mAheadPos = 0;
   int64_t mAheadFrames = 0;
   bool mAtEnd = false;
@@ -88,7 +101,11 @@ private:
 
   SNDFILE* mFile = nullptr;
   int mChannels = 0;
-  std::vector<float> mPending; // frames collected for the next write
+  int mWordBits = 0;           // 16 or 24 for integer output, else 0
+  PcmWords mWords;             // plain PCM words, converted here; bytes 0: libsndfile converts
+  std::vector<float> mPending; // frames collected for the next write (rounded to the word)
+  std::vector<unsigned char> mPendingWords; // or the same as the file's words
+  int64_t mPieceFrames = 0;    // frames written at a time
   int64_t mPendingFrames = 0;
 };
 

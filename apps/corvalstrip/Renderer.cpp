@@ -22,7 +22,7 @@ namespace {
 
 // Triangular dither of one step of the output word: the difference of two uniform values,
 // from a generator with a fixed seed so that a dithered render is reproducible. The sample
-// is rounded to the word here, so the writer's own conversion only rescales it exactly.
+// is rounded to the word here, so the writer's own rounding keeps it exactly.
 class TpdfDither
 {
 public:
@@ -54,38 +54,6 @@ private:
   double mScale;
   uint64_t mState = 0x436F7276616C7374ull;
 };
-
-// Integer output without dither: every sample rounded to the nearest step of the output word
-// (ties to the even step) and kept within the word's range. The writer's own conversion would
-// take the step below a value between two steps (half a step of offset, and the error of
-// truncation); given exact steps it only rescales them.
-void RoundToWord(float* x, int64_t n, int bits)
-{
-  const double scale = std::ldexp(1.0, bits - 1);
-  int64_t i = 0;
-#if defined(__SSE2__)
-  // Adding and taking off 1.5 * 2^52 rounds to an integer in the current (nearest-even) mode for
-  // every value the clamp keeps; larger ones are clamped in any case.
-  const __m128d magic = _mm_set1_pd(0x1.8p52);
-  const __m128d up = _mm_set1_pd(scale), down = _mm_set1_pd(1.0 / scale);
-  const __m128d top = _mm_set1_pd(scale - 1.0), bottom = _mm_set1_pd(-scale);
-  auto roundTwo = [&](__m128 two) {
-    const __m128d v = _mm_mul_pd(_mm_cvtps_pd(two), up);
-    const __m128d q = _mm_max_pd(_mm_min_pd(_mm_sub_pd(_mm_add_pd(v, magic), magic), top), bottom);
-    return _mm_cvtpd_ps(_mm_mul_pd(q, down));
-  };
-  for (; i + 4 <= n; i += 4)
-  {
-    const __m128 four = _mm_loadu_ps(x + i);
-    _mm_storeu_ps(x + i, _mm_movelh_ps(roundTwo(four), roundTwo(_mm_movehl_ps(four, four))));
-  }
-#endif
-  for (; i < n; ++i)
-  {
-    const double q = std::nearbyint(static_cast<double>(x[i]) * scale);
-    x[i] = static_cast<float>(std::clamp(q, -scale, scale - 1.0) / scale);
-  }
-}
 
 bool Stopped(const RenderControl& control)
 {
@@ -145,14 +113,14 @@ void Interleave(const float* left, const float* right, float* frames, int n)
 class Session
 {
 public:
-  // wordBits: the output's integer word length (16 or 24), 0 for other output.
+  // wordBits: the output's integer word length (16 or 24), 0 for other output, which has no
+  // dither.
   Session(iplug::IPlugProcessor& proc, SoundWriter& writer, int channels, int blockSize, int wordBits, bool dither,
           RenderResult& result)
     : mProc(proc)
     , mWriter(writer)
     , mChannels(channels)
     , mResult(result)
-    , mWordBits(wordBits)
   {
     const auto frames = static_cast<size_t>(blockSize);
     mInterleaved.assign(frames * static_cast<size_t>(channels), 0.0f);
@@ -220,8 +188,6 @@ private:
     if (mDither)
       for (int i = 0; i < due * mChannels; ++i)
         mInterleaved[static_cast<size_t>(i)] = mDither->Apply(mInterleaved[static_cast<size_t>(i)]);
-    else if (mWordBits > 0)
-      RoundToWord(mInterleaved.data(), static_cast<int64_t>(due) * mChannels, mWordBits);
     if (!mWriter.Write(mInterleaved.data(), due, error))
       return false;
     mWritten += due;
@@ -235,7 +201,6 @@ private:
   std::vector<float> mInterleaved;
   std::vector<float> mIn[2];
   std::vector<float> mOut[2];
-  int mWordBits;
   std::unique_ptr<TpdfDither> mDither;
   int mLatency = -1;
   int64_t mToDrop = 0;
