@@ -158,8 +158,9 @@ int RunRender(RenderArgs& args)
   {
     if (!IsFolder(args.outDir))
       return UsageError("the output folder " + args.outDir + " does not exist");
+    const std::string folder = args.outDir.back() == '/' ? args.outDir : args.outDir + "/";
     for (const std::string& in : args.files)
-      tasks.push_back({in, args.outDir + "/" + OutputName(in, options.container)});
+      tasks.push_back({in, folder + OutputName(in, options.container)});
   }
 
   // The session: a saved state, then the settings, as a host applies them before playback.

@@ -325,12 +325,15 @@ TEST(CommandLine, SeveralInputsIntoAFolderWithOneBadFile)
   EXPECT_FALSE(apptest::Exists(dir.Path("out/bad.wav")));
 }
 
+// The folder given with a closing slash, as shells complete it, names the output without a
+// doubled one.
 TEST(CommandLine, AnotherContainerIntoAFolderTakesItsExtension)
 {
   TempDir dir;
   ASSERT_EQ(mkdir(dir.Path("out").c_str(), 0777), 0);
-  const ProgramResult r = RunProgram({"render", Input(dir), "-o", dir.Path("out"), "--format", "flac", "--quiet"});
+  const ProgramResult r = RunProgram({"render", Input(dir), "-o", dir.Path("out") + "/", "--format", "flac"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(" -> " + dir.Path("out/in.flac") + ": "), std::string::npos) << r.out;
   EXPECT_EQ(ReadSound(dir.Path("out/in.flac")).info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
 }
 
