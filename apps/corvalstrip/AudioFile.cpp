@@ -267,6 +267,8 @@ int IntegerWordBits(int format)
 {
   switch (format & SF_FORMAT_SUBMASK)
   {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 8;
     case SF_FORMAT_PCM_16: return 16;
     case SF_FORMAT_PCM_24: return 24;
     default: return 0;
@@ -287,7 +289,7 @@ PcmWords PlainWords(SNDFILE* file, int format)
     default: return {};
   }
   const int bits = IntegerWordBits(format);
-  if (bits == 0 || !file || std::endian::native != std::endian::little)
+  if ((bits != 16 && bits != 24) || !file || std::endian::native != std::endian::little)
     return {};
   PcmWords words;
   words.bytes = bits / 8;

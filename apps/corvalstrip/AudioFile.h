@@ -1,7 +1,7 @@
 #pragma once
 // Sound files through libsndfile: reading any file it reads as 32-bit float frames, choosing
-// the format of an output, and writing float frames into an output file. 16- and 24-bit output
-// is rounded to the nearest step and clipped at full scale, never wrapped. Uncompressed 16- and
+// the format of an output, and writing float frames into an output file. 8-, 16- and 24-bit
+// output is rounded to the nearest step and clipped at full scale, never wrapped. Uncompressed 16- and
 // 24-bit PCM is converted here and moved between file and memory in large pieces; libsndfile
 // reads and writes the headers, and converts every other format itself.
 
@@ -36,8 +36,8 @@ bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int conta
 // the one being written (a file called .flac holding WAV data misleads every program).
 bool CheckOutputName(const std::string& path, int format, std::string& error);
 
-// Bits of the integer word that output is rounded (or dithered) to: 16 or 24, else 0 (float,
-// 32-bit and lossy formats).
+// Bits of the integer word that output is rounded (or dithered) to: 8, 16 or 24, else 0 (float,
+// 32-bit and lossy formats, which libsndfile takes to the nearest value itself).
 int IntegerWordBits(int format);
 
 // The words of a format that is uncompressed 16- or 24-bit PCM in a container that holds them
@@ -101,7 +101,7 @@ private:
 
   SNDFILE* mFile = nullptr;
   int mChannels = 0;
-  int mWordBits = 0;           // 16 or 24 for integer output, else 0
+  int mWordBits = 0;           // 8, 16 or 24 for integer output rounded here, else 0
   PcmWords mWords;             // plain PCM words, converted here; bytes 0: libsndfile converts
   std::vector<float> mPending; // frames collected for the next write (rounded to the word)
   std::vector<unsigned char> mPendingWords; // or the same as the file's words

@@ -16,7 +16,7 @@ namespace {
 // the same.
 float FullScale(int bits)
 {
-  return bits == 16 ? 32768.0f : 8388608.0f;
+  return std::ldexp(1.0f, bits - 1);
 }
 
 int32_t ToWord(float x, float scale)

@@ -21,7 +21,7 @@ struct PcmWords
 void DecodePcm(const PcmWords& words, const unsigned char* in, float* out, size_t n);
 // n samples to n words at out; writes no byte beyond them.
 void EncodePcm(const PcmWords& words, const float* in, unsigned char* out, size_t n);
-// Each sample taken to its word of bits (16 or 24) as EncodePcm takes it, and left as the
+// Each sample taken to its word of bits (8, 16 or 24) as EncodePcm takes it, and left as the
 // float of that word: a step that any later conversion to the word keeps exactly.
 void RoundToWord(float* x, size_t n, int bits);
 

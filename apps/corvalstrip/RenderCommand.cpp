@@ -306,7 +306,7 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
     ->check(CLI::IsMember({16, 24, 32}))
     ->type_name("N");
   cmd->add_flag("--dither", args->dither,
-                "Add TPDF dither at the output word length to 16- and 24-bit output (from a fixed seed). "
+                "Add TPDF dither at the output word length to 8-, 16- and 24-bit output (from a fixed seed). "
                 "Without it integer output is rounded, not dithered, so renders are reproducible");
   cmd->add_option("--state", args->stateIn, "Load a saved state (100 bytes) before the other settings")
     ->type_name("FILE");

@@ -113,7 +113,7 @@ void Interleave(const float* left, const float* right, float* frames, int n)
 class Session
 {
 public:
-  // wordBits: the output's integer word length (16 or 24), 0 for other output, which has no
+  // wordBits: the output's integer word length (8, 16 or 24), 0 for other output, which has no
   // dither.
   Session(iplug::IPlugProcessor& proc, SoundWriter& writer, int channels, int blockSize, int wordBits, bool dither,
           RenderResult& result)

@@ -23,7 +23,7 @@ struct RenderOptions
   bool compensate = true; // drop the reported latency from the start, flush the tail with silence
   int container = 0;     // FormatFromName of the output container; 0 keeps the input's
   int bits = 0;          // 16, 24 or 32 (float); 0 keeps the input's sample format
-  bool dither = false;   // TPDF dither at the output word length (16- and 24-bit output)
+  bool dither = false;   // TPDF dither at the output word length (8-, 16- and 24-bit output)
 };
 
 inline constexpr int kMinBlockSize = 1;

@@ -245,6 +245,28 @@ INSTANTIATE_TEST_SUITE_P(
                   FileCase{"AU 24-bit stereo", SF_FORMAT_AU | SF_FORMAT_PCM_24, 2, true},
                   FileCase{"AU little-endian 16-bit mono", SF_FORMAT_AU | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 1, false}));
 
+// 8-bit words (which libsndfile converts) are rounded to the nearest step as well, not taken to
+// the step below.
+TEST(EightBitOutput, IsRoundedToTheNearestStep)
+{
+  TempDir dir;
+  const std::vector<std::pair<float, int>> cases = {{0.3f, 0},   {0.7f, 1},  {-0.3f, 0}, {-0.7f, -1}, {1.5f, 2},
+                                                    {2.5f, 2},   {-1.5f, -2}, {126.6f, 127}, {200.0f, 127},
+                                                    {-128.0f, -128}, {-300.0f, -128}, {-0.5f, 0}};
+  std::vector<float> signal;
+  for (auto [steps, word] : cases)
+    signal.push_back(steps / 128.0f);
+  for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, SF_FORMAT_AIFF | SF_FORMAT_PCM_S8})
+  {
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(dir.Path("eight"), format, 1, 48000, signal, error)) << error;
+    const std::vector<int> words = apptest::ReadInts(dir.Path("eight"));
+    ASSERT_EQ(words.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+      EXPECT_EQ(words[i] >> 24, cases[i].second) << DescribeFormat(format) << ", " << cases[i].first << " steps";
+  }
+}
+
 // Compressed, float and other integer data stays with libsndfile's conversions.
 TEST(PlainPcmFiles, OtherFormatsAreLeftToLibsndfile)
 {
