@@ -2,11 +2,16 @@
 
 #include "Commands.h"
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
   using namespace corvalstrip::app;
+
+  // A write beyond the file-size limit then fails (EFBIG) like a full disk, and the temporary
+  // output is removed, instead of the signal ending the program with the file half-written.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   CLI::App app{"Corvalstrip: an analogue console channel strip (preamp saturation, high-pass,\n"
                "low shelf, mid bell, high shelf, output trim) for audio files and hosts."};

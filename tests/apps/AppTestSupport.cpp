@@ -140,7 +140,7 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
     dup2(err, 2);
     if (options.fileSizeLimit > 0)
     {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }

@@ -59,7 +59,7 @@ struct ProgramResult
 
 struct RunOptions
 {
-  long fileSizeLimit = 0; // bytes; the child ignores SIGXFSZ, so writes beyond fail with EFBIG
+  long fileSizeLimit = 0; // bytes; SIGXFSZ keeps its default action, which ends the child unless it ignores it
 };
 
 // The corvalstrip program with these arguments, to its end.

@@ -405,6 +405,8 @@ TEST(CommandLine, SavingTheStateOverTheInputIsRefused)
 
 // --- Nothing half-written ---
 
+// The disk is filled by a file-size limit, whose signal would end the program mid-file if the
+// program did not ignore it.
 TEST(CommandLine, ADiskFullWriteFailsCleanlyAndKeepsTheOldOutput)
 {
   TempDir dir;
