@@ -63,11 +63,9 @@ __m128i ToWords(__m128 x, __m128 scale, __m128 bottom, __m128 top)
 __m128i Load24(const unsigned char* p)
 {
   const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i top3 = _mm_set1_epi32(static_cast<int>(0xFFFFFF00u));
-  const __m128i m0 = _mm_and_si128(top3, _mm_setr_epi32(-1, 0, 0, 0));
-  const __m128i m1 = _mm_and_si128(top3, _mm_setr_epi32(0, -1, 0, 0));
-  const __m128i m2 = _mm_and_si128(top3, _mm_setr_epi32(0, 0, -1, 0));
-  const __m128i m3 = _mm_and_si128(top3, _mm_setr_epi32(0, 0, 0, -1));
+  constexpr int top3 = static_cast<int>(0xFFFFFF00u);
+  const __m128i m0 = _mm_setr_epi32(top3, 0, 0, 0), m1 = _mm_setr_epi32(0, top3, 0, 0);
+  const __m128i m2 = _mm_setr_epi32(0, 0, top3, 0), m3 = _mm_setr_epi32(0, 0, 0, top3);
   const __m128i r = _mm_or_si128(
     _mm_or_si128(_mm_and_si128(_mm_slli_si128(u, 1), m0), _mm_and_si128(_mm_slli_si128(u, 2), m1)),
     _mm_or_si128(_mm_and_si128(_mm_slli_si128(u, 3), m2), _mm_and_si128(_mm_slli_si128(u, 4), m3)));
@@ -77,11 +75,9 @@ __m128i Load24(const unsigned char* p)
 // Four words as little-endian 24-bit words in the first 12 of 16 bytes (the last four are zero).
 void Store24(unsigned char* p, __m128i q)
 {
-  const __m128i low3 = _mm_set1_epi32(0x00FFFFFF);
-  const __m128i l0 = _mm_and_si128(low3, _mm_setr_epi32(-1, 0, 0, 0));
-  const __m128i l1 = _mm_and_si128(low3, _mm_setr_epi32(0, -1, 0, 0));
-  const __m128i l2 = _mm_and_si128(low3, _mm_setr_epi32(0, 0, -1, 0));
-  const __m128i l3 = _mm_and_si128(low3, _mm_setr_epi32(0, 0, 0, -1));
+  constexpr int low3 = 0x00FFFFFF;
+  const __m128i l0 = _mm_setr_epi32(low3, 0, 0, 0), l1 = _mm_setr_epi32(0, low3, 0, 0);
+  const __m128i l2 = _mm_setr_epi32(0, 0, low3, 0), l3 = _mm_setr_epi32(0, 0, 0, low3);
   const __m128i packed = _mm_or_si128(
     _mm_or_si128(_mm_and_si128(q, l0), _mm_srli_si128(_mm_and_si128(q, l1), 1)),
     _mm_or_si128(_mm_srli_si128(_mm_and_si128(q, l2), 2), _mm_srli_si128(_mm_and_si128(q, l3), 3)));

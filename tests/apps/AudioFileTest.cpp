@@ -209,9 +209,9 @@ TEST_P(PlainPcmFiles, AreReadAndWrittenAsLibsndfileDoes)
               static_cast<sf_count_t>(rounded.size()) / c.channels);
     sf_close(f);
   }
-  const std::string ours = apptest::ReadBytes(dir.Path("ours"));
-  ASSERT_EQ(ours.size(), apptest::ReadBytes(dir.Path("library")).size());
-  EXPECT_TRUE(ours == apptest::ReadBytes(dir.Path("library"))) << "the files differ";
+  const std::string ours = apptest::ReadBytes(dir.Path("ours")), library = apptest::ReadBytes(dir.Path("library"));
+  ASSERT_EQ(ours.size(), library.size());
+  EXPECT_TRUE(ours == library) << "the files differ";
 
   const apptest::Sound expected = apptest::ReadSound(dir.Path("library"));
   SoundReader reader;
