@@ -267,7 +267,7 @@ int main(int argc, char** argv)
   for (const Configuration& c : kConfigurations)
   {
     for (benchmark::internal::Benchmark* b :
-         {benchmark::RegisterBenchmark(Name("plain", c).c_str(), ProcessBlock<corvalstrip::test::PlainCorvalstrip>, c, false),
+         {benchmark::RegisterBenchmark(Name("plain", c).c_str(), ProcessBlock<corvalstrip::PlainCorvalstrip>, c, false),
           benchmark::RegisterBenchmark(Name("optimised", c).c_str(), ProcessBlock<Corvalstrip>, c, false),
           benchmark::RegisterBenchmark(Name("optimised_sse2", c).c_str(), ProcessBlock<Corvalstrip>, c, true),
           benchmark::RegisterBenchmark(Name("libm", c).c_str(), LibraryCallsOnly, c, false),

@@ -33,6 +33,16 @@ public:
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   void OnReset() override;
   void OnNonFiniteOutput() override;
+
+  // The per-block set-up that every block processor runs before a block's first sample, also
+  // for a block of no samples: the smoothing coefficients, then the designs of the high-pass,
+  // low and mid sections (stepping the low and mid smoothers once per channel), then those of
+  // the colour filters (CorvalstripSetUp.cpp).
+  void SetUpBlock(double fs);
+  // Saturates a pair through curve A or B, the drive and make-up taken from driveSmooth, one
+  // sample at a time (the reference processor, and the optimised one's general form).
+  // doubled: the oversampled form, whose input is doubled before the drive.
+  void SaturatePair(double& xL, double& xR, int character, bool doubled);
   // The fixed colour filters reach up to 5 kHz, which their design needs below half the rate.
   double LowestSampleRate() const override { return kLowestSampleRate; }
   static constexpr double kLowestSampleRate = 10000.0;
@@ -83,9 +93,22 @@ public:
   static constexpr double kSmootherB = 0.025840215285955703;
 
 private:
-  // Saturates a pair through curve A or B, the drive and make-up taken from driveSmooth.
-  // doubled: the oversampled form, whose input is doubled before the drive.
-  void SaturatePair(double& xL, double& xR, int character, bool doubled);
+  // What a block's section designs are made from: the rate, the selections, and each channel's
+  // step of the low and mid smoothers.
+  struct SectionDesign
+  {
+    double rate;
+    int32_t highPass, lowFreq, midFreq;
+    double low[2], mid[2]; // left, right
+  };
+  // The smoothers' coefficients for the rate.
+  void SetSmoothing(double fs);
+  // Reads the settings and steps the low and mid smoothers.
+  SectionDesign NextSectionDesign(double fs);
+  void DesignSections(const SectionDesign& design);
+  // The fourteen fixed colour filters, which depend on the rate alone.
+  void DesignColourFilters(double fs);
+
   // The oversampled preamp over the first n samples of the scratch: two sub-steps per sample
   // with curve A or B, and any other form.
   void OversampledPreamp(int n, int character);

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numbers>
 
 namespace corvalstrip {
 
@@ -402,42 +401,9 @@ void Corvalstrip::SaturatePair(double& xL, double& xR, int character, bool doubl
 void Corvalstrip::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
   const double fs = GetSampleRate();
-  constexpr double twoPi = 2.0 * std::numbers::pi;
 
   // A. Per-block set-up.
-  const double aS = std::exp(-twoPi / (0.5 * fs));
-  highSmooth.a = aS;
-  highSmooth.b = 1.0 - aS;
-  const double aF = std::exp(-twoPi / (0.001 * fs));
-  for (Smoother* s : {&lowSmooth, &midSmooth, &driveSmooth, &trimSmooth})
-  {
-    s->a = aF;
-    s->b = 1.0 - aF;
-  }
-
-  hpL.Calc(fs, highPass.load(relaxed));
-  hpR.Calc(fs, highPass.load(relaxed));
-  // The low sections are designed at three times the rate they run at; each channel's design
-  // takes its own step of the smoother.
-  lowL.Calc(3.0 * fs, lowSmooth.Process(lowGain.load(relaxed)), lowFreq.load(relaxed));
-  lowR.Calc(3.0 * fs, lowSmooth.Process(lowGain.load(relaxed)), lowFreq.load(relaxed));
-  midL.Calc(2.0 * fs, midSmooth.Process(midGain.load(relaxed)), midFreq.load(relaxed));
-  midR.Calc(2.0 * fs, midSmooth.Process(midGain.load(relaxed)), midFreq.load(relaxed));
-
-  outBandL.setBiquad(kBiquadBandpass, 700.0 / fs, 0.009, 0.0);
-  outBandR.setBiquad(kBiquadBandpass, 700.0 / fs, 0.009, 0.0);
-  preLowL.setBiquad(kBiquadLowShelf, 200.0 / fs, 0.4, -3.0);
-  preLowR.setBiquad(kBiquadLowShelf, 200.0 / fs, 0.4, -3.0);
-  postLowL.setBiquad(kBiquadLowShelf, 140.0 / fs, 0.4, 3.1);
-  postLowR.setBiquad(kBiquadLowShelf, 140.0 / fs, 0.4, 3.1);
-  preMidL.setBiquad(kBiquadPeak, 830.0 / fs, 0.38, 2.0);
-  preMidR.setBiquad(kBiquadPeak, 830.0 / fs, 0.38, 2.0);
-  postMidL.setBiquad(kBiquadPeak, 830.0 / fs, 0.38, -1.1);
-  postMidR.setBiquad(kBiquadPeak, 830.0 / fs, 0.38, -1.1);
-  preHighL.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, -3.0);
-  preHighR.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, -3.0);
-  postHighL.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, 2.8);
-  postHighR.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, 2.8);
+  SetUpBlock(fs);
 
   const BlockSettings s{active.load(relaxed) != 0,
                         highPass.load(relaxed) != 0,

@@ -19,7 +19,7 @@
 namespace {
 
 using corvalstrip::Corvalstrip;
-using corvalstrip::test::PlainCorvalstrip;
+using corvalstrip::PlainCorvalstrip;
 
 // How the blocks reach the processor: straight into ProcessBlock with separate or shared
 // (in-place) buffers, or through the processor entry as a mono or stereo host sends them.

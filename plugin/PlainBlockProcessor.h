@@ -1,18 +1,19 @@
 #pragma once
-// The block processor in its plain form: the chain sample by sample, every setting read where it
-// is used, each filter called through its own per-sample operation. The optimised block processor
-// of Corvalstrip is proven against it bit for bit; the benchmarks measure it beside the optimised
-// one.
+// The reference block processor: the chain in its plain form, sample by sample, every setting
+// read where it is used, each filter called through its own per-sample operation, after the
+// same per-block set-up as the optimised block processor (Corvalstrip::SetUpBlock). The
+// optimised processor of CorvalstripProcess.cpp gives the same output bits and reports the same
+// latency; the tests prove it against this one, and the benchmarks measure the two side by side.
 
 #include "Corvalstrip.h"
 
-namespace corvalstrip::test {
+namespace corvalstrip {
 
 // Runs one block on `plug`'s signal-path members exactly as the chain is designed: per-block
 // set-up, the per-sample chain, and the latency report.
 void PlainProcessBlock(Corvalstrip& plug, iplug::sample** inputs, iplug::sample** outputs, int nFrames);
 
-// An instance whose block processor is the plain one, so that it can be driven through the
+// An instance whose block processor is the reference one, so that it can be driven through the
 // processor entry (mono or stereo, blocks split and resets made by the entry) like any other.
 class PlainCorvalstrip : public Corvalstrip
 {
@@ -24,4 +25,4 @@ public:
   }
 };
 
-} // namespace corvalstrip::test
+} // namespace corvalstrip

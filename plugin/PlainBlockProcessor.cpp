@@ -1,11 +1,6 @@
 #include "PlainBlockProcessor.h"
 
-#include "Saturation.h"
-
-#include <cmath>
-#include <numbers>
-
-namespace corvalstrip::test {
+namespace corvalstrip {
 
 namespace {
 
@@ -17,65 +12,14 @@ inline float F32(double x)
   return static_cast<float>(x);
 }
 
-// Saturates a pair through curve A or B, the drive and make-up taken from driveSmooth.
-// doubled: the oversampled form, whose input is doubled before the drive.
-void SaturatePair(Corvalstrip& p, double& xL, double& xR, int character, bool doubled)
-{
-  auto curve = [character](double u) { return character != 0 ? CurveB(u) : CurveA(u); };
-
-  const double gL1 = p.driveSmooth.Process(p.drive.load(relaxed));
-  const double uL = (doubled ? xL + xL : xL) * gL1;
-  const double cL = curve(uL);
-  const double gL2 = p.driveSmooth.Process(p.drive.load(relaxed));
-  const double gR1 = p.driveSmooth.Process(p.drive.load(relaxed));
-  const double uR = (doubled ? xR + xR : xR) * gR1;
-  const double cR = curve(uR);
-  const double gR2 = p.driveSmooth.Process(p.drive.load(relaxed));
-  xL = cL / gL2;
-  xR = cR / gR2;
-}
-
 } // namespace
 
 void PlainProcessBlock(Corvalstrip& p, iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
   const double fs = p.GetSampleRate();
-  constexpr double twoPi = 2.0 * std::numbers::pi;
 
   // A. Per-block set-up.
-  const double aS = std::exp(-twoPi / (0.5 * fs));
-  p.highSmooth.a = aS;
-  p.highSmooth.b = 1.0 - aS;
-  const double aF = std::exp(-twoPi / (0.001 * fs));
-  for (Smoother* s : {&p.lowSmooth, &p.midSmooth, &p.driveSmooth, &p.trimSmooth})
-  {
-    s->a = aF;
-    s->b = 1.0 - aF;
-  }
-
-  p.hpL.Calc(fs, p.highPass.load(relaxed));
-  p.hpR.Calc(fs, p.highPass.load(relaxed));
-  // The low sections are designed at three times the rate they run at; each channel's design
-  // takes its own step of the smoother.
-  p.lowL.Calc(3.0 * fs, p.lowSmooth.Process(p.lowGain.load(relaxed)), p.lowFreq.load(relaxed));
-  p.lowR.Calc(3.0 * fs, p.lowSmooth.Process(p.lowGain.load(relaxed)), p.lowFreq.load(relaxed));
-  p.midL.Calc(2.0 * fs, p.midSmooth.Process(p.midGain.load(relaxed)), p.midFreq.load(relaxed));
-  p.midR.Calc(2.0 * fs, p.midSmooth.Process(p.midGain.load(relaxed)), p.midFreq.load(relaxed));
-
-  p.outBandL.setBiquad(kBiquadBandpass, 700.0 / fs, 0.009, 0.0);
-  p.outBandR.setBiquad(kBiquadBandpass, 700.0 / fs, 0.009, 0.0);
-  p.preLowL.setBiquad(kBiquadLowShelf, 200.0 / fs, 0.4, -3.0);
-  p.preLowR.setBiquad(kBiquadLowShelf, 200.0 / fs, 0.4, -3.0);
-  p.postLowL.setBiquad(kBiquadLowShelf, 140.0 / fs, 0.4, 3.1);
-  p.postLowR.setBiquad(kBiquadLowShelf, 140.0 / fs, 0.4, 3.1);
-  p.preMidL.setBiquad(kBiquadPeak, 830.0 / fs, 0.38, 2.0);
-  p.preMidR.setBiquad(kBiquadPeak, 830.0 / fs, 0.38, 2.0);
-  p.postMidL.setBiquad(kBiquadPeak, 830.0 / fs, 0.38, -1.1);
-  p.postMidR.setBiquad(kBiquadPeak, 830.0 / fs, 0.38, -1.1);
-  p.preHighL.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, -3.0);
-  p.preHighR.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, -3.0);
-  p.postHighL.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, 2.8);
-  p.postHighR.setBiquad(kBiquadHighShelf, 5000.0 / fs, 0.28, 2.8);
+  p.SetUpBlock(fs);
 
   const iplug::IParam& micPreParam = *p.GetParam(kMicPre);
 
@@ -116,7 +60,7 @@ void PlainProcessBlock(Corvalstrip& p, iplug::sample** inputs, iplug::sample** o
         wR = p.upR.process(wR);
         const int character = static_cast<int>(micPreParam.Value());
         if (character == 0 || character == 1)
-          SaturatePair(p, wL, wR, character, true);
+          p.SaturatePair(wL, wR, character, true);
         wL = p.downL.process(wL);
         wR = p.downR.process(wR);
         if (j == 0)
@@ -130,7 +74,7 @@ void PlainProcessBlock(Corvalstrip& p, iplug::sample** inputs, iplug::sample** o
     // 5. Base-rate preamp, always: it advances the drive smoother even when not heard.
     double bL = pL;
     double bR = pR;
-    SaturatePair(p, bL, bR, p.micPre.load(relaxed) != 0 ? 1 : 0, false);
+    p.SaturatePair(bL, bR, p.micPre.load(relaxed) != 0 ? 1 : 0, false);
 
     // 6. Oversampled or base-rate result.
     const double sL = subSteps != 0 ? oL : bL;
@@ -197,4 +141,4 @@ void PlainProcessBlock(Corvalstrip& p, iplug::sample** inputs, iplug::sample** o
     p.SetLatency(latency);
 }
 
-} // namespace corvalstrip::test
+} // namespace corvalstrip
