@@ -109,12 +109,12 @@ void Corvalstrip::OnParamChange(int paramIdx)
       if (whole == 1)
       {
         oversample.store(2, relaxed);
-        oversampleLatency.store(80, relaxed);
+        oversampleLatency.store(kOversampledLatency, relaxed);
       }
       else if (whole == 0)
       {
         oversample.store(0, relaxed);
-        oversampleLatency.store(16, relaxed);
+        oversampleLatency.store(kStripLatency, relaxed);
       }
       break;
     default: break;

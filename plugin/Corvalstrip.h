@@ -7,6 +7,7 @@
 #include "H73.h"
 #include "IPlugAAX.h"
 #include "L73.h"
+#include "Latency.h"
 #include "M73.h"
 #include "OSAA.h"
 #include "OSEQ.h"
@@ -64,7 +65,7 @@ public:
   std::atomic<double> drive{0.0};     // preamp drive, linear gain
   std::atomic<double> trim{0.0};      // output trim, linear gain
   std::atomic<int32_t> oversample{0}; // oversampled sub-steps per sample: 0 or 2
-  std::atomic<int32_t> oversampleLatency{0}; // latency that goes with it: 16 or 80
+  std::atomic<int32_t> oversampleLatency{0}; // latency that goes with it (Latency.h): 16 or 80
 
   // The signal path, one object per channel (L, R), owned by value.
   double antiDenormal = 1e-15; // offset against denormals; its sign flips every sample
