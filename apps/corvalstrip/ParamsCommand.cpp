@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Corvalstrip.h"
+#include "HostParamID.h"
 
 #include <cstdio>
 #include <memory>
@@ -42,7 +43,7 @@ void PrintMarkdown()
   {
     const iplug::IParam& p = *plug->GetParam(i);
     const std::string texts = Texts(p);
-    std::printf("| %d | %s | %s | %s to %s | %s | %s | %s | %s |\n", i + 1, p.GetName(),
+    std::printf("| %d | %s | %s | %s to %s | %s | %s | %s | %s |\n", iplug::HostParamNumber(i), p.GetName(),
                 p.Type() == iplug::IParam::kTypeDouble ? "continuous" : "integer", Number(p, p.GetMin()).c_str(),
                 Number(p, p.GetMax()).c_str(), Number(p, p.GetDefault()).c_str(), Number(p, p.GetStep()).c_str(),
                 *p.GetLabel() ? p.GetLabel() : "", texts.c_str());
@@ -58,7 +59,7 @@ void PrintParams()
   {
     const iplug::IParam& p = *plug->GetParam(i);
     const std::string texts = Texts(p);
-    std::printf("%-3d %-13s %-7s %-6s %-6s %-8s %-5s %-6s %s\n", i + 1, p.GetName(),
+    std::printf("%-3d %-13s %-7s %-6s %-6s %-8s %-5s %-6s %s\n", iplug::HostParamNumber(i), p.GetName(),
                 p.Type() == iplug::IParam::kTypeDouble ? "double" : "int", Number(p, p.GetMin()).c_str(),
                 Number(p, p.GetMax()).c_str(), Number(p, p.GetDefault()).c_str(), Number(p, p.GetStep()).c_str(),
                 *p.GetLabel() ? p.GetLabel() : "-", texts.empty() ? "-" : texts.c_str());

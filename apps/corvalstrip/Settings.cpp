@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "HostParamID.h"
 #include "ParamTable.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ int FindParam(std::string_view key)
   int id = 0;
   const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
   if (ec == std::errc{} && end == key.data() + key.size())
-    return id >= 1 && id <= kNumParams ? id - 1 : -1;
+    return iplug::ParamIndexFromHostNumber(id, kNumParams);
 
   const std::string wanted = Canonical(key);
   if (wanted.empty())
@@ -175,7 +176,7 @@ bool ParseAssignment(std::string_view text, Setting& setting, std::string& error
   {
     error = "there is no parameter " + Quoted(key) + "; the parameters are";
     for (int i = 0; i < kNumParams; ++i)
-      error += (i ? ", " : " ") + std::to_string(i + 1) + " " + Quoted(TableRow(i).name);
+      error += (i ? ", " : " ") + iplug::HostParamID(i) + " " + Quoted(TableRow(i).name);
     return false;
   }
   double value = 0.0;
@@ -269,7 +270,7 @@ void SettingOptions::AddTo(CLI::App& cmd)
   for (int i = 0; i < kNumParams; ++i)
   {
     const ParamSpec& param = TableRow(i);
-    const std::string help = Quoted(param.name) + " (ID " + std::to_string(i + 1) + "): " + AcceptedValues(i) +
+    const std::string help = Quoted(param.name) + " (ID " + iplug::HostParamID(i) + "): " + AcceptedValues(i) +
                              "; default " + FormatValue(i, param.defaultValue);
     cmd.add_option_function<std::string>(
          "--" + ParamSymbol(param, '-'), [this, i](const std::string& text) { mGiven.push_back({i, text}); }, help)

@@ -1,5 +1,7 @@
 #include "IPlugAAX.h"
 
+#include "HostParamID.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -66,22 +68,12 @@ IPlugAAX::~IPlugAAX() = default;
 
 std::string IPlugAAX::HostParamID(int paramIdx)
 {
-  return std::to_string(paramIdx + 1);
+  return iplug::HostParamID(paramIdx);
 }
 
 int IPlugAAX::ParamIndexFromHostID(const char* id) const
 {
-  // Only the exact decimal text: digits, no sign, no leading zero.
-  if (!id || *id < '1' || *id > '9')
-    return -1;
-  long value = 0;
-  for (const char* c = id; *c; ++c)
-  {
-    if (*c < '0' || *c > '9' || value > NParams())
-      return -1;
-    value = value * 10 + (*c - '0');
-  }
-  return value <= NParams() ? static_cast<int>(value) - 1 : -1;
+  return id ? iplug::ParamIndexFromHostID(id, NParams()) : -1;
 }
 
 // ---- Initialisation and host automation ------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "IBubbleControl.h"
 #include "IControls.h"
 #include "ICornerResizerControl.h"
+#include "HostParamID.h"
 #include "IGEditorDelegate.h"
 #include "ImageCache.h"
 
@@ -315,7 +316,7 @@ void IGraphics::PressControl(IControl& control, float x, float y, const IMouseMo
   // The host may take a press on a bound control for itself (its automation shortcuts).
   if (mHostView && paramIdx != kNoParameter)
   {
-    const std::string hostID = std::to_string(paramIdx + 1);
+    const std::string hostID = iplug::HostParamID(paramIdx);
     if (mHostView->HandleParameterMouseDown(hostID.c_str(), HostModifierBits(mod)))
     {
       mHeld = nullptr;
