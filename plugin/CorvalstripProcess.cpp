@@ -7,6 +7,7 @@
 // depend on the settings alone, are worked out first in the order the chain steps them.
 
 #include "Corvalstrip.h"
+#include "HalfBandFold.h"
 #include "ProcessScratch.h"
 #include "Saturation.h"
 #include "Stereo.h"

@@ -4,7 +4,7 @@
 // fused multiply-add), so the results are the same bits; the wider vectors only do twice the
 // work per instruction.
 
-#include "Stereo.h"
+#include "HalfBandFold.h"
 
 #include <immintrin.h>
 

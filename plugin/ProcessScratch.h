@@ -4,6 +4,7 @@
 // the whole chunk from the one before. The half-band filters' histories are laid out here as
 // their two polyphase streams, history first, then the chunk's new samples.
 
+#include "HalfBandFold.h"
 #include "Stereo.h"
 
 namespace corvalstrip {

@@ -3,6 +3,7 @@
 // equaliser sections and the half-band folds.
 
 #include "F73.h"
+#include "HalfBandFold.h"
 #include "H73.h"
 #include "L73.h"
 #include "M73.h"
