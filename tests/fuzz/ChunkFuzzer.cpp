@@ -5,6 +5,7 @@
 
 #include "AAXInterface.h"
 #include "Corvalstrip.h"
+#include "TestController.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,32 +18,6 @@
 namespace {
 
 constexpr AAX_CTypeID kChunkID = AAX_FourCC("Cvs1");
-
-class Controller final : public AAX_IController
-{
-public:
-  AAX_Result GetSampleRate(float* rate) const override
-  {
-    *rate = 48000.0f;
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetInputStemFormat(uint32_t* format) const override
-  {
-    *format = AAX_eStemFormat_Stereo;
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetOutputStemFormat(uint32_t* format) const override
-  {
-    *format = AAX_eStemFormat_Stereo;
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetMaxBlockSize(int32_t* frames) const override
-  {
-    *frames = 512;
-    return AAX_SUCCESS;
-  }
-  AAX_Result SetSignalLatency(int32_t) override { return AAX_SUCCESS; }
-};
 
 [[noreturn]] void Fail(const char* what, int detail)
 {
@@ -96,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   // Through the wrapper, as a host restores a session.
   {
-    Controller controller;
+    aaxtest::TestController controller;
     std::unique_ptr<corvalstrip::Corvalstrip> plug(corvalstrip::MakePlug(iplug::InstanceInfo{}));
     if (plug->Initialize(&controller) != AAX_SUCCESS)
       Fail("initialisation failed", 0);

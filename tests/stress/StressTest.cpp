@@ -528,7 +528,7 @@ TEST(Stress, AudioAutomationStateAndEditorAtOnceKeepTheStripSoundAndLoseNoSettin
   editor.join();
 
   EXPECT_EQ(problems.Count(), 0) << problems.First();
-  EXPECT_EQ(strip.controller.strangeReports.load(), 0) << "a latency other than 0, 16 or 80 was reported";
+  EXPECT_EQ(strip.controller.unexpectedReports.load(), 0) << "a latency other than 0, 16 or 80 was reported";
   EXPECT_GT(tally.blocks.load(), 0);
   EXPECT_GT(restoresUnderLoad, 0) << "no restore ran while audio ran";
   EXPECT_GT(tally.changes.load(), 0);

@@ -1,14 +1,14 @@
 #pragma once
-// What the reliability tests play the host with: a controller that keeps every latency report
-// in atomics, an instance initialised by it, and the render record through which the wrapper's
-// processing procedure renders that instance without anything of the host's allocating.
+// What the reliability tests play the host with: the test controller, told which latencies the
+// strip may report, an instance initialised by it, and the render record through which the
+// wrapper's processing procedure renders that instance without anything of the host's allocating.
 
 #include "AAXInterface.h"
 #include "AAX_CIPlugParameters.h"
 #include "Corvalstrip.h"
 #include "ParamTable.h"
+#include "TestController.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -32,61 +32,22 @@ inline constexpr double kOutputBound = 1e4;
 // The latencies a strip may report: bypassed, in circuit, in circuit with oversampling.
 inline bool IsStripLatency(int32_t samples)
 {
-  return samples == 0 || samples == 16 || samples == 80;
+  return samples == 0 || samples == corvalstrip::kStripLatency || samples == corvalstrip::kOversampledLatency;
 }
 
-// The latency the settings ask for: none while bypassed, else 16 or 80 with oversampling.
+// The latency the settings ask for: none while bypassed, else the strip's, longer with
+// oversampling.
 inline int32_t LatencyOfSettings(const corvalstrip::Corvalstrip& plug)
 {
   const bool inCircuit = plug.GetParam(corvalstrip::kBypass)->Value() != 0.0;
   const bool oversampled = plug.GetParam(corvalstrip::kOversampling)->Value() != 0.0;
-  return inCircuit ? (oversampled ? 80 : 16) : 0;
+  return inCircuit ? (oversampled ? corvalstrip::kOversampledLatency : corvalstrip::kStripLatency) : 0;
 }
-
-// A host's controller. Latency reports arrive on the audio thread and are read on others.
-class Controller final : public AAX_IController
-{
-public:
-  std::atomic<float> sampleRate{48000.0f};
-  std::atomic<uint32_t> inputFormat{AAX_eStemFormat_Stereo};
-  std::atomic<int32_t> latency{0};
-  std::atomic<int64_t> reports{0};
-  std::atomic<int64_t> strangeReports{0}; // reports of a value no setting can give
-
-  AAX_Result GetSampleRate(float* rate) const override
-  {
-    *rate = sampleRate.load();
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetInputStemFormat(uint32_t* format) const override
-  {
-    *format = inputFormat.load();
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetOutputStemFormat(uint32_t* format) const override
-  {
-    *format = inputFormat.load();
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetMaxBlockSize(int32_t* frames) const override
-  {
-    *frames = iplug::kDefaultMaxBlockSize;
-    return AAX_SUCCESS;
-  }
-  AAX_Result SetSignalLatency(int32_t samples) override
-  {
-    latency.store(samples);
-    reports.fetch_add(1);
-    if (!IsStripLatency(samples))
-      strangeReports.fetch_add(1);
-    return AAX_SUCCESS;
-  }
-};
 
 // An instance made by the factory and initialised by the controller, as a host makes one.
 struct Strip
 {
-  Controller controller;
+  aaxtest::TestController controller;
   std::unique_ptr<corvalstrip::Corvalstrip> plug;
   AAX_Result initResult = AAX_ERROR_WRONG_STATE;
 
@@ -95,6 +56,8 @@ struct Strip
   {
     controller.sampleRate = sampleRate;
     controller.inputFormat = inputFormat;
+    controller.maxBlock = iplug::kDefaultMaxBlockSize;
+    controller.expected = IsStripLatency;
     initResult = plug->Initialize(&controller);
   }
 };

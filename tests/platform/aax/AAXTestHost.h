@@ -1,52 +1,17 @@
 #pragma once
-// What the in-process wrapper tests play the host with: a controller, a text, a chunk record
-// of exactly the size the host would allocate, and a plug-in instance initialised by it.
+// What the in-process wrapper tests play the host with: the test controller, a text, a chunk
+// record of exactly the size the host would allocate, and a plug-in instance initialised by it.
 
 #include "AAXInterface.h"
 #include "Corvalstrip.h"
+#include "TestController.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace aaxtest {
-
-class TestController final : public AAX_IController
-{
-public:
-  float sampleRate = 48000.0f;
-  uint32_t inputFormat = AAX_eStemFormat_Stereo;
-  int32_t maxBlock = 1024;
-  std::vector<int32_t> latencies;
-
-  AAX_Result GetSampleRate(float* rate) const override
-  {
-    *rate = sampleRate;
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetInputStemFormat(uint32_t* format) const override
-  {
-    *format = inputFormat;
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetOutputStemFormat(uint32_t* format) const override
-  {
-    *format = inputFormat;
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetMaxBlockSize(int32_t* frames) const override
-  {
-    *frames = maxBlock;
-    return AAX_SUCCESS;
-  }
-  AAX_Result SetSignalLatency(int32_t samples) override
-  {
-    latencies.push_back(samples);
-    return AAX_SUCCESS;
-  }
-};
 
 class TestString final : public AAX_IString
 {

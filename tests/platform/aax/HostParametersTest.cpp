@@ -311,11 +311,11 @@ TEST(HostLatency, ReportsGoToTheController)
   Initialised host;
   host.plug->SetLatency(16);
   host.plug->SetLatency(80);
-  EXPECT_EQ(host.controller.latencies, (std::vector<int32_t>{16, 80}));
+  EXPECT_EQ(host.controller.Latencies(), (std::vector<int32_t>{16, 80}));
   EXPECT_EQ(host.plug->GetLatency(), 80);
   host.plug->Uninitialize();
   host.plug->SetLatency(0); // no controller any more: recorded, not reported
-  EXPECT_EQ(host.controller.latencies.size(), 2u);
+  EXPECT_EQ(host.controller.reports.load(), 2);
   EXPECT_EQ(host.plug->GetLatency(), 0);
 }
 
