@@ -85,14 +85,11 @@ public:
 
   // Current value, in the parameter's own units.
   double Value() const { return mValue.load(std::memory_order_relaxed); }
-  int Int() const { return static_cast<int>(Value()); }
-  bool Bool() const { return Value() >= 0.5; }
 
   // Stores v rounded to the step (if stepped) and clamped into [min, max].
   void Set(double v) { mValue.store(Constrain(v), std::memory_order_relaxed); }
   // Stores v as given, with one atomic exchange; returns the value it replaced.
   double Exchange(double v) { return mValue.exchange(v, std::memory_order_relaxed); }
-  void SetToDefault() { Set(mDefault); }
 
   // Rounds to the nearest multiple of the step (halves away from zero) if stepped, then clamps.
   double Constrain(double v) const;
@@ -115,7 +112,6 @@ public:
   double GetStep() const { return mStep; }
   double GetMin() const { return mMin; }
   double GetMax() const { return mMax; }
-  double GetRange() const { return mMax - mMin; }
   double GetDefault(bool normalized = false) const { return normalized ? ToNormalized(mDefault) : mDefault; }
   // Decimal places of the display: those of the step (0 for integers).
   int GetDisplayPrecision() const { return mDisplayPrecision; }

@@ -15,14 +15,7 @@ public:
   const Config& GetConfig() const { return mConfig; }
   const char* GetPluginName() const { return mConfig.pluginName; }
   const char* GetProductName() const { return mConfig.productName; }
-  const char* GetMfrName() const { return mConfig.mfrName; }
-  int GetPluginVersion() const { return mConfig.vendorVersion; }
   int GetUniqueID() const { return mConfig.uniqueID; }
-  int GetMfrID() const { return mConfig.mfrID; }
-  const char* GetBundleID() const { return mConfig.bundleID; }
-  const char* GetChannelIOStr() const { return mConfig.channelIOStr; }
-  bool DoesStateChunks() const { return mConfig.plugDoesChunks; }
-  bool HasUI() const { return mConfig.plugHasUI; }
 
   // A value the host applies, normalised: stored (rounded, clamped), then the change handler.
   void SetParameterValue(int paramIdx, double normalizedValue);

@@ -27,7 +27,6 @@ struct Config
   int mfrID = 0;
   int latency = 0;
   bool plugDoesChunks = false;
-  bool plugIsInstrument = false;
   bool plugDoesMidiIn = false;
   bool plugDoesMidiOut = false;
   bool plugHasUI = false;
