@@ -35,7 +35,7 @@ constexpr double kPi = std::numbers::pi;
 
 // Long enough for the slowest pole of any setting (the band-pass's, near 6 Hz) to die away far
 // below the precision of the measurement.
-constexpr int kLength = 1 << 16;
+constexpr int kLength = 1 << 15;
 // Small enough that the saturation curves' terms beyond the linear one stay below 1e-9 of it.
 constexpr double kImpulse = 1e-6;
 
