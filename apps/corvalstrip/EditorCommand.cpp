@@ -138,8 +138,10 @@ int RunEditor(const EditorCommandOptions& o)
     return 1;
   }
   const int screen = DefaultScreen(display);
-  const Window top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kEditorWidth, kEditorHeight, 0,
-                                         BlackPixel(display, screen), BlackPixel(display, screen));
+  const iplug::Config& config = plug->GetConfig();
+  const Window top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                         static_cast<unsigned>(config.plugWidth), static_cast<unsigned>(config.plugHeight),
+                                         0, BlackPixel(display, screen), BlackPixel(display, screen));
   XStoreName(display, top, "Corvalstrip");
   XClassHint* classHint = XAllocClassHint();
   classHint->res_name = const_cast<char*>("corvalstrip");
@@ -151,7 +153,7 @@ int RunEditor(const EditorCommandOptions& o)
   XSelectInput(display, top, StructureNotifyMask);
 
   TopLevelView view(display, top, *plug);
-  view.FixSize(kEditorWidth, kEditorHeight);
+  view.FixSize(config.plugWidth, config.plugHeight);
   ApplyEditorOptions(*plug, {o.resources, 0.0f, nullptr});
   plug->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(top)), &view);
   iplug::igraphics::IGraphics* graphics = plug->GetUI();

@@ -256,8 +256,8 @@ private:
 };
 
 // Makes the graphics context of an editor: a Cairo context with exactly these arguments; the
-// bundle identifier and the size limits come from the plug-in's configuration record, and the
-// shared resources are looked for under "Corvalstrip".
+// bundle identifier, the size limits and the product name (the shared resources' sub-folder,
+// and the installed resources' folder) come from the plug-in's configuration record.
 IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.0f);
 
 // The action function of a control that shows its value in the bubble above it.
