@@ -244,21 +244,14 @@ class Instance::ViewContainer final : public AAX_IViewContainer
 public:
   AAX_Result SetViewSize(const AAX_CViewSize& size) override
   {
-    std::function<void(const AAX_CViewSize&)> handler;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      requests.push_back(size);
-      handler = this->handler;
-    }
-    if (handler)
-      handler(size);
+    std::lock_guard<std::mutex> lock(mutex);
+    requests.push_back(size);
     return AAX_SUCCESS;
   }
   AAX_CBoolean HandleParameterMouseDown(const char*, uint32_t) override { return 0; }
 
   mutable std::mutex mutex;
   std::vector<AAX_CViewSize> requests;
-  std::function<void(const AAX_CViewSize&)> handler;
 };
 
 std::unique_ptr<Instance> Instance::Create(std::shared_ptr<Bundle> bundle, int effect, int component,
@@ -579,12 +572,6 @@ std::vector<AAX_CViewSize> Instance::ViewSizeRequests() const
 {
   std::lock_guard<std::mutex> lock(mView->mutex);
   return mView->requests;
-}
-
-void Instance::SetViewSizeHandler(std::function<void(const AAX_CViewSize&)> handler)
-{
-  std::lock_guard<std::mutex> lock(mView->mutex);
-  mView->handler = std::move(handler);
 }
 
 } // namespace aaxhost

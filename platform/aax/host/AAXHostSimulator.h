@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,9 +182,6 @@ public:
   AAX_Result HighlightControl(const std::string& id, bool highlighted, int colour);
   // The sizes the editor asked the host's window for, in order (read from any thread).
   std::vector<AAX_CViewSize> ViewSizeRequests() const;
-  // What the host's window does with each request, on the thread the editor asks on
-  // (empty: nothing beyond recording it).
-  void SetViewSizeHandler(std::function<void(const AAX_CViewSize&)> handler);
 
 private:
   struct Controller final : AAX_IController

@@ -1,7 +1,6 @@
 #include "AAXHostWindow.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 
 namespace aaxhost {
@@ -20,28 +18,6 @@ struct EditorWindow::Display
   Atom deleteWindow = 0;
   bool windowGone = false; // destroyed from outside: nothing left to destroy
 };
-
-namespace {
-
-// Points to pixels on this display, as every X11 program takes it: Xft.dpi over 96, at least 1.
-float ReadDisplayScale(::Display* display)
-{
-  const char* resources = XResourceManagerString(display);
-  if (!resources)
-    return 1.0f;
-  XrmInitialize();
-  XrmDatabase db = XrmGetStringDatabase(resources);
-  float scale = 1.0f;
-  char* type = nullptr;
-  XrmValue value{};
-  if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
-    scale = static_cast<float>(std::atof(value.addr) / 96.0);
-  if (db)
-    XrmDestroyDatabase(db);
-  return std::max(scale, 1.0f);
-}
-
-} // namespace
 
 EditorWindow::EditorWindow(Instance& instance)
   : mInstance(instance)
@@ -108,7 +84,6 @@ bool EditorWindow::OpenOnThread(const std::string& title, std::string& error)
             "\"; run it in a graphical session or under Xvfb (DISPLAY must name the display).";
     return false;
   }
-  mDisplayScale = ReadDisplayScale(d.display);
   const int screen = DefaultScreen(d.display);
   mWindow = XCreateSimpleWindow(d.display, RootWindow(d.display, screen), 0, 0, 1, 1, 0, BlackPixel(d.display, screen),
                                 BlackPixel(d.display, screen));
@@ -120,11 +95,11 @@ bool EditorWindow::OpenOnThread(const std::string& title, std::string& error)
   XFree(classHint);
   d.deleteWindow = XInternAtom(d.display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(d.display, mWindow, &d.deleteWindow, 1);
-  XSelectInput(d.display, mWindow, StructureNotifyMask);
+  // Its own events, and those of the editor's window inside it: the window follows that one.
+  XSelectInput(d.display, mWindow, StructureNotifyMask | SubstructureNotifyMask);
   // The window is on the server before the editor opens a child window in it.
   XSync(d.display, False);
 
-  mInstance.SetViewSizeHandler([this](const AAX_CViewSize& size) { ResizeTo(size); });
   const AAX_Result opened = mInstance.OpenEditor(reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)));
   if (opened != AAX_SUCCESS)
   {
@@ -132,10 +107,6 @@ bool EditorWindow::OpenOnThread(const std::string& title, std::string& error)
                                             : "the editor could not be opened (" + std::to_string(opened) + ").";
     return false;
   }
-  // The window starts at the size the editor reports, as a host asks for it after opening.
-  AAX_CViewSize size{};
-  if (mInstance.EditorViewSize(size) == AAX_SUCCESS)
-    ResizeTo(size);
   XMapWindow(d.display, mWindow);
   XFlush(d.display);
   return true;
@@ -171,7 +142,6 @@ void EditorWindow::Loop()
 void EditorWindow::CloseOnThread()
 {
   mInstance.CloseEditor();
-  mInstance.SetViewSizeHandler(nullptr);
   Display& d = *mDisplay;
   if (d.display)
   {
@@ -237,16 +207,18 @@ void EditorWindow::HandleEvents()
       d.windowGone = true;
       mClosed.store(true);
     }
+    else if (event.type == CreateNotify && event.xcreatewindow.parent == mWindow)
+      Follow(event.xcreatewindow.width, event.xcreatewindow.height);
+    else if (event.type == ConfigureNotify && event.xconfigure.event == mWindow && event.xconfigure.window != mWindow)
+      Follow(event.xconfigure.width, event.xconfigure.height);
   }
 }
 
-void EditorWindow::ResizeTo(const AAX_CViewSize& size)
+void EditorWindow::Follow(int w, int h)
 {
   Display& d = *mDisplay;
-  if (!d.display || d.windowGone)
+  if (!d.display || d.windowGone || w <= 0 || h <= 0)
     return;
-  const int w = std::max(1, static_cast<int>(std::lround(size.width * mDisplayScale)));
-  const int h = std::max(1, static_cast<int>(std::lround(size.height * mDisplayScale)));
   // The user does not resize a plug-in's window; it follows the editor.
   XSizeHints* hints = XAllocSizeHints();
   hints->flags = PMinSize | PMaxSize;

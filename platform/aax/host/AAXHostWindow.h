@@ -2,8 +2,9 @@
 // The host's window for an instance's editor on the X11 display ($DISPLAY), run as a host runs
 // it: a top-level window that the editor opens inside, and a user-interface thread of the
 // host's own with its event loop. The loop handles the window's events (a window manager's
-// close), resizes the window whenever the editor asks for another size, and makes the editor's
-// periodic call every kTimerIntervalMs. Every call to the editor object runs on that thread.
+// close), keeps the window at the size of the editor's window inside it (which changes as the
+// editor asks the host for another size), and makes the editor's periodic call every
+// kTimerIntervalMs. Every call to the editor object runs on that thread.
 
 #include "AAXHostSimulator.h"
 
@@ -26,7 +27,7 @@ public:
   static constexpr int kTimerIntervalMs = 16;
 
   // Makes the window, titled `title`, and opens the instance's editor inside it on the host's
-  // new user-interface thread; the window takes the size the editor reports and is shown.
+  // new user-interface thread; the window takes the size of the editor's and is shown.
   // nullptr, with one sentence in error, when there is no display or no editor opens.
   static std::unique_ptr<EditorWindow> Open(Instance& instance, const std::string& title, std::string& error);
   // Closes the editor on the user-interface thread, ends that thread and destroys the window.
@@ -55,14 +56,13 @@ private:
   void CloseOnThread();
   void RunCalls();
   void HandleEvents();
-  // Follows an editor's size request (in points) with the window (in pixels).
-  void ResizeTo(const AAX_CViewSize& size);
+  // Takes the size (in pixels) of the editor's window.
+  void Follow(int width, int height);
   void Wake();
 
   Instance& mInstance;
   std::unique_ptr<Display> mDisplay;
   unsigned long mWindow = 0;
-  float mDisplayScale = 1.0f;
   std::thread mThread;
   std::atomic<std::thread::id> mThreadID{};
   std::atomic<bool> mStop{false};
