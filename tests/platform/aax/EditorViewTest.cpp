@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,27 @@ TEST_F(EditorView, OpeningOpensTheEditorWithTheHostsContainer)
   EXPECT_EQ(host.plug->GetUI(), nullptr);
   EXPECT_FALSE(host.plug->EditorIsOpen());
   EXPECT_FALSE(host.plug->HostView().Attached());
+}
+
+TEST_F(EditorView, AnEditorWithoutAWindowIsReportedToTheHost)
+{
+  ASSERT_EQ(gui->Initialize(host.plug.get()), AAX_SUCCESS);
+  // A native view on a display that cannot be reached: no window, so no editor.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::setenv("DISPLAY", ":4242", 1);
+  const AAX_Result opened = gui->CreateViewContainer(reinterpret_cast<void*>(uintptr_t{1}), &container);
+  if (display)
+    ::setenv("DISPLAY", saved.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
+  EXPECT_NE(opened, AAX_SUCCESS);
+  EXPECT_EQ(host.plug->GetUI(), nullptr);
+  EXPECT_FALSE(host.plug->EditorIsOpen());
+  EXPECT_FALSE(host.plug->HostView().Attached());
+  // The host may try again.
+  EXPECT_EQ(gui->CreateViewContainer(nullptr, &container), AAX_SUCCESS);
+  EXPECT_NE(host.plug->GetUI(), nullptr);
 }
 
 TEST_F(EditorView, TheHostsWindowFollowsOnlyRealSizeChanges)
