@@ -46,7 +46,8 @@ constexpr float kResizerSize = 20.0f;
 
 IGraphics* MakeCorvalstripGraphics(Corvalstrip& plug)
 {
-  return MakeGraphics(plug, kEditorWidth, kEditorHeight, kEditorFPS, kEditorScale);
+  const iplug::Config& config = plug.GetConfig();
+  return MakeGraphics(plug, config.plugWidth, config.plugHeight, kEditorFPS, kEditorScale);
 }
 
 void LayoutCorvalstrip(IGraphics* graphics)

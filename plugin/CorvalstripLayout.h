@@ -9,13 +9,12 @@ namespace corvalstrip {
 
 class Corvalstrip;
 
-// The editor's nominal size in layout units, its redraw rate and its initial draw scale.
-inline constexpr int kEditorWidth = 248;
-inline constexpr int kEditorHeight = 662;
+// The editor's redraw rate and its initial draw scale. Its nominal size in layout units, and
+// the limits of that size, are the configuration record's.
 inline constexpr int kEditorFPS = 60;
 inline constexpr float kEditorScale = 1.0f;
 
-// Makes the graphics context of an editor of this instance.
+// Makes the graphics context of an editor of this instance, at the configuration's size.
 iplug::igraphics::IGraphics* MakeCorvalstripGraphics(Corvalstrip& plug);
 
 // Fills a new graphics context, once.

@@ -1,11 +1,14 @@
 // corvalstrip editor: the editor of a live instance in a window on the X11 display. This
 // program plays the host: it makes the top-level window, lets the editor open inside it,
-// resizes it when the editor asks, and prints every parameter change on stdout.
+// resizes it when the editor asks, and prints every parameter change on stdout. With --bundle
+// the instance is one of a built plug-in bundle, loaded and run by the host simulator, which
+// gives the editor its window, its user-interface thread and its periodic call as a host does.
 
+#include "AAXHostWindow.h"
 #include "Commands.h"
-#include "CorvalstripLayout.h"
 #include "EditorSession.h"
 #include "IGraphics.h"
+#include "IPlugAAX.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -31,6 +34,7 @@ struct EditorCommandOptions
 {
   std::vector<std::string> settings;
   std::string resources;
+  std::string bundle;
 };
 
 // The host's side of the editor's window: the top-level window that holds it.
@@ -122,8 +126,87 @@ int BlockQuitSignals()
   return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
+// The bundle's instance as the host sees it, in the strip's own parameters: every value the
+// host has is given to the mirror's parameter of the same index, which then shows it.
+void MirrorHostValues(const aaxhost::Instance& instance, Corvalstrip& mirror)
+{
+  for (int i = 0; i < mirror.NParams(); ++i)
+  {
+    const double normalized = instance.GetParameter(iplug::IPlugAAX::HostParamID(i));
+    if (normalized >= 0.0 && normalized != mirror.GetParam(i)->GetNormalized())
+      mirror.GetParam(i)->SetNormalized(normalized);
+  }
+}
+
+int RunBundleEditor(const EditorCommandOptions& o)
+{
+  // The settings are read against the strip's parameters, then handed to the host as a host
+  // hands over automation: normalised, by host ID.
+  std::unique_ptr<Corvalstrip> mirror = MakeEditorInstance(kCommand, "", o.settings);
+  if (!mirror)
+    return 1;
+  std::string error;
+  std::shared_ptr<aaxhost::Bundle> bundle = aaxhost::Bundle::Load(o.bundle, error);
+  if (!bundle)
+  {
+    ReportError(kCommand, error);
+    return 1;
+  }
+  const ACFRESULT registered = bundle->Register();
+  if (registered != ACF_OK || bundle->GetDescription().effects.empty())
+  {
+    ReportError(kCommand, "the bundle " + o.bundle + " failed to describe itself (result " + std::to_string(registered) +
+                            ").");
+    return 1;
+  }
+  const aaxhost::Effect& effect = bundle->GetDescription().effects.front();
+  // The stereo component where there is one, as on a stereo track.
+  const int component = effect.components.size() > 1 ? 1 : 0;
+  std::unique_ptr<aaxhost::Instance> instance = aaxhost::Instance::Create(bundle, 0, component, 48000.0f, 1024, error);
+  if (!instance)
+  {
+    ReportError(kCommand, error);
+    return 1;
+  }
+  for (int i = 0; i < mirror->NParams(); ++i)
+    instance->SetParameter(iplug::IPlugAAX::HostParamID(i), mirror->GetParam(i)->GetNormalized());
+
+  // Blocked before the host's thread starts, which inherits the mask: the signals come to the
+  // descriptor below, never to that thread.
+  const int signals = BlockQuitSignals();
+  std::unique_ptr<aaxhost::EditorWindow> window =
+    aaxhost::EditorWindow::Open(*instance, effect.names.empty() ? effect.id : effect.names.front(), error);
+  if (!window)
+  {
+    ReportError(kCommand, error);
+    if (signals >= 0)
+      close(signals);
+    return 1;
+  }
+  std::fprintf(stderr, "corvalstrip editor: window 0x%lx; close it or press Ctrl-C to quit\n", window->WindowID());
+
+  ChangePrinter printer(*mirror);
+  bool quit = false;
+  while (!quit && !window->Closed())
+  {
+    MirrorHostValues(*instance, *mirror);
+    printer.Print();
+    // The values are looked at as often as the host's periodic call comes.
+    pollfd fds[1] = {{signals, POLLIN, 0}};
+    if (poll(fds, signals >= 0 ? 1 : 0, aaxhost::EditorWindow::kTimerIntervalMs) > 0 && (fds[0].revents & POLLIN))
+      quit = true;
+  }
+  window.reset();
+  instance.reset();
+  if (signals >= 0)
+    close(signals);
+  return 0;
+}
+
 int RunEditor(const EditorCommandOptions& o)
 {
+  if (!o.bundle.empty())
+    return RunBundleEditor(o);
   std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings);
   if (!plug)
     return 1;
@@ -138,8 +221,10 @@ int RunEditor(const EditorCommandOptions& o)
     return 1;
   }
   const int screen = DefaultScreen(display);
-  const Window top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kEditorWidth, kEditorHeight, 0,
-                                         BlackPixel(display, screen), BlackPixel(display, screen));
+  const iplug::Config& config = plug->GetConfig();
+  const Window top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                         static_cast<unsigned>(config.plugWidth), static_cast<unsigned>(config.plugHeight),
+                                         0, BlackPixel(display, screen), BlackPixel(display, screen));
   XStoreName(display, top, "Corvalstrip");
   XClassHint* classHint = XAllocClassHint();
   classHint->res_name = const_cast<char*>("corvalstrip");
@@ -151,7 +236,7 @@ int RunEditor(const EditorCommandOptions& o)
   XSelectInput(display, top, StructureNotifyMask);
 
   TopLevelView view(display, top, *plug);
-  view.FixSize(kEditorWidth, kEditorHeight);
+  view.FixSize(config.plugWidth, config.plugHeight);
   ApplyEditorOptions(*plug, {o.resources, 0.0f, nullptr});
   plug->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(top)), &view);
   iplug::igraphics::IGraphics* graphics = plug->GetUI();
@@ -211,7 +296,13 @@ void AddEditorCommand(CLI::App& app, Outcome& outcome)
   cmd->add_option("--set", options->settings,
                   "A parameter value to start with, \"Name=value\" (repeatable), as for snapshot")
     ->allow_extra_args(false);
-  cmd->add_option("--resources", options->resources, "The folder that holds the artwork files");
+  CLI::Option* resources =
+    cmd->add_option("--resources", options->resources, "The folder that holds the artwork files");
+  cmd->add_option("--bundle", options->bundle,
+                  "Open the editor of a built plug-in bundle (Corvalstrip.aaxplugin) through the host simulator, "
+                  "as a host would; it uses the bundle's own artwork")
+    ->type_name("BUNDLE")
+    ->excludes(resources);
   cmd->callback([options, &outcome] { outcome.exitCode = RunEditor(*options); });
 }
 

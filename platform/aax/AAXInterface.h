@@ -37,7 +37,7 @@ inline constexpr ACFRESULT ACF_E_UNEXPECTED = static_cast<ACFRESULT>(0x8000FFFFu
 
 // The version of this header. ACFGetSDKVersion reports the one a bundle was built with; a host
 // refuses a bundle whose version differs, since the layouts below would not agree.
-inline constexpr uint64_t AAX_kInterfaceVersion = 0x0001000000000000ull;
+inline constexpr uint64_t AAX_kInterfaceVersion = 0x0001000100000000ull;
 
 // Four-character code: the first character in the most significant byte.
 constexpr AAX_CTypeID AAX_FourCC(const char (&c)[5])
@@ -355,6 +355,9 @@ public:
   virtual AAX_Result CreateViewContainer(void* nativeView, AAX_IViewContainer* container) = 0;
   virtual AAX_Result DeleteViewContainer() = 0;
   virtual AAX_Result GetViewSize(AAX_CViewSize* size) const = 0;
+  // The host's periodic call, on its user-interface thread, while the view container exists
+  // (a host makes it some tens of times a second): the editor does its frame's work in it.
+  virtual AAX_Result TimerWakeup() = 0;
   // colour: 0 red, 1 blue, 2 green, 3 yellow.
   virtual AAX_Result SetControlHighlightInfo(const char* paramID, AAX_CBoolean isHighlighted, int32_t colour) = 0;
 

@@ -1,7 +1,6 @@
-// Built only together with the graphics layer, which defines the editor window operations.
-
 #include "AAX_CEffectGUI_IPLUG.h"
 
+#include "IGraphics.h"
 #include "IPlugAAX.h"
 
 namespace iplug {
@@ -46,6 +45,12 @@ AAX_Result AAX_CEffectGUI_IPLUG::CreateViewContainer(void* nativeView, AAX_IView
     return AAX_ERROR_WRONG_STATE;
   mPlug->HostView().Attach(container);
   mPlug->OpenWindow(nativeView, &mPlug->HostView());
+  if (!mPlug->GetUI())
+  {
+    // No window could be made in the host's view (no display, say): the host learns so.
+    mPlug->HostView().Detach();
+    return AAX_ERROR_INVALID_ARGUMENT;
+  }
   mOpen = true;
   return AAX_SUCCESS;
 }
@@ -67,6 +72,14 @@ AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_CViewSize* size) const
   if (!mPlug)
     return AAX_ERROR_WRONG_STATE;
   *size = mPlug->HostView().GetSize();
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectGUI_IPLUG::TimerWakeup()
+{
+  if (mPlug && mOpen)
+    if (igraphics::IGraphics* ui = mPlug->GetUI())
+      ui->OnFrame();
   return AAX_SUCCESS;
 }
 

@@ -36,6 +36,7 @@ void* IGEditorDelegate::OpenWindow(void* parent, IHostViewContainer* hostView)
   if (EditorWordsUsable(width, height, scale))
     graphics->Resize(width, height, scale);
 
+  SetEditorSizeLimits(graphics->GetSizeLimits());
   graphics->SetHostView(hostView);
   mHostView = hostView;
   mLastViewWidth = 0;

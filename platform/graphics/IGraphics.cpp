@@ -49,14 +49,14 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
   , mHeight(std::max(height, 1))
   , mFPS(fps > 0 ? fps : 60)
   , mDrawScale(ValidScaleOr(scale, 1.0f))
-  , mMinScale(mDrawScale * kMinScaleFactor)
-  , mMaxScale(mDrawScale * kMaxScaleFactor)
   , mNominalWidth(mWidth)
   , mNominalHeight(mHeight)
   , mNominalScale(mDrawScale)
   , mLastParamValues(static_cast<size_t>(std::max(delegate.NParams(), 0)), std::numeric_limits<double>::quiet_NaN())
   , mClockStartMs(SteadyNowMs())
 {
+  mLimits.minScale = mDrawScale * kMinScaleFactor;
+  mLimits.maxScale = mDrawScale * kMaxScaleFactor;
   mLocations.bundleResources = DefaultBundleResourcesPath();
 }
 
@@ -216,34 +216,13 @@ int IGraphics::PixelHeight() const
   return std::max(1, static_cast<int>(std::lround(mHeight * mDrawScale * mScreenScale)));
 }
 
-int IGraphics::ConstrainWidth(int width) const
-{
-  width = std::max(width, 1);
-  if (mMinWidth > 0)
-    width = std::max(width, mMinWidth);
-  if (mMaxWidth > 0)
-    width = std::min(width, mMaxWidth);
-  return width;
-}
-
-int IGraphics::ConstrainHeight(int height) const
-{
-  height = std::max(height, 1);
-  if (mMinHeight > 0)
-    height = std::max(height, mMinHeight);
-  if (mMaxHeight > 0)
-    height = std::min(height, mMaxHeight);
-  return height;
-}
-
 void IGraphics::SetSizeConstraints(int minWidth, int maxWidth, int minHeight, int maxHeight)
 {
-  mMinWidth = std::max(minWidth, 0);
-  mMaxWidth = maxWidth >= mMinWidth ? maxWidth : mMinWidth;
-  mMinHeight = std::max(minHeight, 0);
-  mMaxHeight = maxHeight >= mMinHeight ? maxHeight : mMinHeight;
-  mWidth = ConstrainWidth(mWidth);
-  mHeight = ConstrainHeight(mHeight);
+  mLimits.minWidth = std::max(minWidth, 0);
+  mLimits.maxWidth = maxWidth >= mLimits.minWidth ? maxWidth : mLimits.minWidth;
+  mLimits.minHeight = std::max(minHeight, 0);
+  mLimits.maxHeight = maxHeight >= mLimits.minHeight ? maxHeight : mLimits.minHeight;
+  mLimits.Constrain(mWidth, mHeight, mDrawScale);
 }
 
 bool IGraphics::IsOpenEditor() const
@@ -253,9 +232,8 @@ bool IGraphics::IsOpenEditor() const
 
 void IGraphics::Resize(int width, int height, float scale)
 {
-  scale = std::clamp(ValidScaleOr(scale, mDrawScale), mMinScale, mMaxScale);
-  width = ConstrainWidth(width);
-  height = ConstrainHeight(height);
+  scale = ValidScaleOr(scale, mDrawScale);
+  mLimits.Constrain(width, height, scale);
   if (width == mWidth && height == mHeight && scale == mDrawScale)
     return;
   mWidth = width;

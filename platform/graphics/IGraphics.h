@@ -4,6 +4,7 @@
 // per-frame work (following parameter values from the plug-in side, animating, redrawing).
 // Drawing and the window belong to the concrete context (IGraphicsCairo).
 
+#include "EditorSizeLimits.h"
 #include "IBitmap.h"
 #include "IControl.h"
 #include "IGraphicsStructs.h"
@@ -102,8 +103,8 @@ public:
   int Height() const { return mHeight; }
   float GetDrawScale() const { return mDrawScale; }
   float GetScreenScale() const { return mScreenScale; }
-  float GetMinScale() const { return mMinScale; }
-  float GetMaxScale() const { return mMaxScale; }
+  float GetMinScale() const { return mLimits.minScale; }
+  float GetMaxScale() const { return mLimits.maxScale; }
   int GetNominalWidth() const { return mNominalWidth; }
   int GetNominalHeight() const { return mNominalHeight; }
   float GetNominalScale() const { return mNominalScale; }
@@ -114,11 +115,14 @@ public:
   int WindowHeight() const;
   int PixelWidth() const;
   int PixelHeight() const;
-  // The size limits of the layout; 0 means none.
+  // The size limits of the layout; 0 means none. The largest layout size is also the largest
+  // window: the draw scale is lowered where the window would exceed it.
   void SetSizeConstraints(int minWidth, int maxWidth, int minHeight, int maxHeight);
-  // Resizes to w x h at the draw scale, clamped to the limits, never refused. A scale that is
-  // not finite and positive is ignored. The open editor's words follow, and the host is asked
-  // to resize its view.
+  // The layout's size limits and the draw-scale range, together.
+  const EditorSizeLimits& GetSizeLimits() const { return mLimits; }
+  // Resizes to w x h at the draw scale, clamped to the limits (the window bound included),
+  // never refused. A scale that is not finite and positive is ignored. The open editor's
+  // words follow, and the host is asked to resize its view.
   void Resize(int width, int height, float scale);
   // The display's scale changed: every control reloads its artwork for it.
   void SetScreenScale(float scale);
@@ -206,8 +210,6 @@ protected:
 private:
   void AttachControlImpl(std::unique_ptr<IControl> control, int tag, const char* group);
   std::string CacheKey(const std::string& name) const;
-  int ConstrainWidth(int width) const;
-  int ConstrainHeight(int height) const;
   bool IsOpenEditor() const;
   void DrawControl(IControl& control);
   // Holds the control under a press and starts its gesture (the mouse-down path of a press or
@@ -221,15 +223,10 @@ private:
   int mFPS;
   float mDrawScale;
   float mScreenScale = 1.0f;
-  float mMinScale;
-  float mMaxScale;
+  EditorSizeLimits mLimits;
   int mNominalWidth;
   int mNominalHeight;
   float mNominalScale;
-  int mMinWidth = 0;
-  int mMaxWidth = 0;
-  int mMinHeight = 0;
-  int mMaxHeight = 0;
 
   std::string mBundleID;
   std::string mSharedResourcesSubPath;
@@ -256,8 +253,8 @@ private:
 };
 
 // Makes the graphics context of an editor: a Cairo context with exactly these arguments; the
-// bundle identifier and the size limits come from the plug-in's configuration record, and the
-// shared resources are looked for under "Corvalstrip".
+// bundle identifier, the size limits and the product name (the shared resources' sub-folder,
+// and the installed resources' folder) come from the plug-in's configuration record.
 IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps = 60, float scale = 1.0f);
 
 // The action function of a control that shows its value in the bubble above it.

@@ -41,9 +41,6 @@ struct FreeTypeLibrary
 
 namespace {
 
-// The shared resources location's sub-folder name of this plug-in's artwork.
-constexpr const char* kSharedResourcesSubPath = "Corvalstrip";
-
 // Text in a font that could not be loaded is drawn in the first of these that exists.
 constexpr const char* kFallbackFontID = "\x01" "fallback";
 constexpr const char* kFallbackFontFiles[] = {
@@ -517,8 +514,10 @@ IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int f
     const Config& config = plug->GetConfig();
     graphics->SetSizeConstraints(config.plugMinWidth, config.plugMaxWidth, config.plugMinHeight, config.plugMaxHeight);
     graphics->SetBundleID(config.bundleID);
+    // The artwork shared between the product's formats lives in a folder named after it.
+    graphics->SetSharedResourcesSubPath(config.productName);
+    graphics->SetResourcesPath(DefaultBundleResourcesPath(config.productName));
   }
-  graphics->SetSharedResourcesSubPath(kSharedResourcesSubPath);
   return graphics;
 }
 

@@ -50,14 +50,18 @@ std::string::size_type ExtensionStart(const std::string& name)
   return dot;
 }
 
+std::string Lower(std::string text)
+{
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 std::string LowerExtension(const std::string& name)
 {
   const auto start = ExtensionStart(name);
-  std::string ext = start == std::string::npos ? "" : name.substr(start + 1);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  return Lower(start == std::string::npos ? "" : name.substr(start + 1));
 }
 
 // Marks this library for dladdr, which names the binary (program or shared library) it is in.
@@ -65,7 +69,7 @@ void ModuleMarker() {}
 
 } // namespace
 
-std::string DefaultBundleResourcesPath()
+std::string DefaultBundleResourcesPath(const std::string& productName)
 {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&ModuleMarker), &info) == 0 || !info.dli_fname)
@@ -76,7 +80,10 @@ std::string DefaultBundleResourcesPath()
     module = resolved;
   const auto slash = module.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : module.substr(0, slash);
-  for (const char* candidate : {"resources", "../resources", "../share/corvalstrip/resources"})
+  std::vector<std::string> candidates{"resources", "../resources", "../Resources"};
+  if (!productName.empty())
+    candidates.push_back("../share/" + Lower(productName) + "/resources");
+  for (const std::string& candidate : candidates)
   {
     const std::string path = Join(dir, candidate);
     if (IsDirectory(path))

@@ -14,9 +14,10 @@ struct ResourceLocations
 };
 
 // The first existing folder of: "resources" beside the binary that holds this code, then
-// "../resources" (the build tree's copy) and "../share/corvalstrip/resources" (an install
-// prefix) from there. Empty if none exists.
-std::string DefaultBundleResourcesPath();
+// "../resources" (the build tree's copy), "../Resources" (a plug-in bundle's, beside the
+// folder of its binary) and, given a product name, "../share/<name in lower case>/resources"
+// (an install prefix) from there. Empty if none exists.
+std::string DefaultBundleResourcesPath(const std::string& productName = "");
 
 // $XDG_MUSIC_DIR as ~/.config/user-dirs.dirs gives it, else ~/Music.
 std::string UserMusicFolder();

@@ -58,7 +58,9 @@ int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startP
     if (EditorWordsUsable(width, height, scale))
     {
       // The editor takes the new size at once: the words say so from now on, so a save
-      // straight after the restore holds them even before the editor has redrawn.
+      // straight after the restore holds them even before the editor has redrawn. They are
+      // the words of the size the editor will really take, never ones outside its limits.
+      GetEditorSizeLimits().Constrain(width, height, scale);
       RecordEditorSize(width, height, scale);
       mPendingWidth.store(width, std::memory_order_relaxed);
       mPendingHeight.store(height, std::memory_order_relaxed);
@@ -83,6 +85,23 @@ void IGEditorDelegate::RecordEditorSize(int width, int height, float scale)
   mEditorWidth.store(width, std::memory_order_relaxed);
   mEditorHeight.store(height, std::memory_order_relaxed);
   mEditorScale.store(scale, std::memory_order_relaxed);
+}
+
+void IGEditorDelegate::SetEditorSizeLimits(const EditorSizeLimits& limits)
+{
+  mMinWidth.store(limits.minWidth, std::memory_order_relaxed);
+  mMaxWidth.store(limits.maxWidth, std::memory_order_relaxed);
+  mMinHeight.store(limits.minHeight, std::memory_order_relaxed);
+  mMaxHeight.store(limits.maxHeight, std::memory_order_relaxed);
+  mMinScale.store(limits.minScale, std::memory_order_relaxed);
+  mMaxScale.store(limits.maxScale, std::memory_order_relaxed);
+}
+
+EditorSizeLimits IGEditorDelegate::GetEditorSizeLimits() const
+{
+  return {mMinWidth.load(std::memory_order_relaxed),  mMaxWidth.load(std::memory_order_relaxed),
+          mMinHeight.load(std::memory_order_relaxed), mMaxHeight.load(std::memory_order_relaxed),
+          mMinScale.load(std::memory_order_relaxed),  mMaxScale.load(std::memory_order_relaxed)};
 }
 
 bool IGEditorDelegate::TakePendingEditorResize(int& width, int& height, float& scale)

@@ -3,6 +3,7 @@
 // function that the plug-in installs, and the editor's size and scale ("editor words"),
 // which the plug-in's state carries so that a session reopens the editor as it was left.
 
+#include "EditorSizeLimits.h"
 #include "IByteChunk.h"
 #include "IEditorDelegate.h"
 #include "IHostViewContainer.h"
@@ -28,8 +29,9 @@ public:
   bool SerializeEditorState(IByteChunk& chunk) const;
   // Reads the three words at startPos; returns the position after them (12 bytes on), or -1
   // if the chunk ends early (the words not read become 0). An open editor is resized to
-  // them if they are usable, and the words take the new values at once; with no editor open
-  // they are remembered as read, for the next editor to open.
+  // them if they are usable, clamped to its size limits, and the words take the clamped
+  // values at once; with no editor open they are remembered as read, for the next editor to
+  // open (which clamps them as it opens).
   int UnserializeEditorState(const IByteChunk& chunk, int startPos);
   // Words an editor may be resized to: width and height above zero, a finite scale above
   // zero. (All-zero words, as a fresh instance saves them, leave an editor's size alone; so
@@ -45,6 +47,9 @@ public:
   void SetEditorOpen(bool open) { mEditorOpen.store(open, std::memory_order_release); }
   bool EditorIsOpen() const { return mEditorOpen.load(std::memory_order_acquire); }
   void RecordEditorSize(int width, int height, float scale);
+  // The size limits of the editor being opened, which a restore while it is open clamps to.
+  void SetEditorSizeLimits(const EditorSizeLimits& limits);
+  EditorSizeLimits GetEditorSizeLimits() const;
   // A resize an open editor is asked for by a restore; the graphics layer takes it on its
   // own thread. Returns false when there is none.
   bool TakePendingEditorResize(int& width, int& height, float& scale);
@@ -93,6 +98,13 @@ private:
   std::atomic<int> mPendingWidth{0};
   std::atomic<int> mPendingHeight{0};
   std::atomic<float> mPendingScale{0.0f};
+  // The open editor's limits, read by a restore on a host thread.
+  std::atomic<int> mMinWidth{0};
+  std::atomic<int> mMaxWidth{0};
+  std::atomic<int> mMinHeight{0};
+  std::atomic<int> mMaxHeight{0};
+  std::atomic<float> mMinScale{0.0f};
+  std::atomic<float> mMaxScale{0.0f};
 };
 
 } // namespace iplug

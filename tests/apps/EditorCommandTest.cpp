@@ -1,6 +1,7 @@
-// corvalstrip editor under a private Xvfb display: the window appears, a knob dragged with
-// xdotool changes the live instance (printed on stdout), the corner handle resizes the
-// program's own window, and closing the window or Ctrl-C ends the program cleanly.
+// corvalstrip editor under a private Xvfb display, with the program's own instance and with the
+// built bundle's through the host simulator (--bundle): the window appears, a knob dragged and a
+// selector turned with xdotool change the live instance (printed on stdout), the corner handle
+// resizes the host's window, and closing the window or Ctrl-C ends the program cleanly.
 
 #include "EditorArtwork.h"
 #include "ProgramRunner.h"
@@ -11,6 +12,20 @@
 using namespace graphics_test;
 
 namespace {
+
+// How the editor is opened: this program's own instance on fixture artwork, or the built
+// bundle's instance on the bundle's artwork. The knobs are as large as the artwork's frames.
+struct Way
+{
+  const char* label;
+  bool bundle;
+  int knobSize;
+};
+
+void PrintTo(const Way& w, std::ostream* os)
+{
+  *os << w.label;
+}
 
 class EditorCommand : public testing::Test
 {
@@ -25,9 +40,14 @@ protected:
   }
 
   // Starts the editor and waits for its window; returns the window's id as xdotool takes it.
+  // The editor's window fills it from its top-left corner, so points are the editor's.
   std::string Start(std::vector<std::string> extra = {})
   {
-    std::vector<std::string> args{"editor", "--resources", mArt.Path()};
+    std::vector<std::string> args{"editor"};
+    if (mWay.bundle)
+      args.insert(args.end(), {"--bundle", CORVALSTRIP_AAX_BUNDLE_DIR});
+    else
+      args.insert(args.end(), {"--resources", mArt.Path()});
     args.insert(args.end(), extra.begin(), extra.end());
     mProgram = std::make_unique<Program>(args, mHome);
     EXPECT_TRUE(mProgram->WaitForOutput("close it or press Ctrl-C", true, std::chrono::seconds(20)))
@@ -71,18 +91,36 @@ protected:
   TempDir mArt;
   std::unique_ptr<Program> mProgram;
   unsigned long mWindow = 0;
+  Way mWay{"in-process", false, 40};
 };
 
-TEST_F(EditorCommand, DraggingTheGainKnobChangesTheLiveInstance)
+class EditorCommandWays : public EditorCommand, public testing::WithParamInterface<Way>
 {
-  const std::string window = Start({"--set", "Preamp Gain=0"});
+protected:
+  void SetUp() override
+  {
+    mWay = GetParam();
+    EditorCommand::SetUp();
+  }
+  // The centre of a knob whose top-left corner is at (x, y), as xdotool takes it.
+  std::string KnobX(int x) const { return std::to_string(x + mWay.knobSize / 2); }
+  std::string KnobY(int y, int up = 0) const { return std::to_string(y + mWay.knobSize / 2 - up); }
+};
+
+TEST_P(EditorCommandWays, DraggingTheGainKnobChangesTheLiveInstance)
+{
+  const std::string window = Start({"--set", "Preamp Gain=0", "--set", "HighPass=50Hz"});
   ASSERT_FALSE(window.empty());
-  // The gain knob's centre is (51, 538); one knob height (40) up is a quarter of the range.
-  XDo({"mousemove", "--window", window, "51", "538", "mousedown", "1", "mousemove", "--window", window, "51", "518",
-       "mousemove", "--window", window, "51", "498", "mouseup", "1"});
+  // The gain knob at (31, 518): one knob height up is a quarter of the range.
+  const int k = mWay.knobSize;
+  XDo({"mousemove", "--window", window, KnobX(31), KnobY(518), "mousedown", "1", "mousemove", "--window", window,
+       KnobX(31), KnobY(518, k / 2), "mousemove", "--window", window, KnobX(31), KnobY(518, k), "mouseup", "1"});
   EXPECT_TRUE(mProgram->WaitForOutput("Preamp Gain: 12.0 dB", false, std::chrono::seconds(10))) << mProgram->Out();
-  XDo({"mousemove", "--window", window, "51", "415", "click", "4", "click", "4"});
+  // The high-pass selector at (31, 395), one wheel step up from where --set put it.
+  XDo({"mousemove", "--window", window, KnobX(31), KnobY(395), "click", "4"});
   EXPECT_TRUE(mProgram->WaitForOutput("HighPass: 80Hz", false, std::chrono::seconds(10))) << mProgram->Out();
+  // What --set gave was the instance's from the start, not a change.
+  EXPECT_EQ(mProgram->Out().find("HighPass: 50Hz"), std::string::npos) << mProgram->Out();
 
   // Closing the window as a window manager would: WM_DELETE_WINDOW.
   ::Display* d = XOpenDisplay(mServer.Display().c_str());
@@ -102,7 +140,7 @@ TEST_F(EditorCommand, DraggingTheGainKnobChangesTheLiveInstance)
   EXPECT_EQ(run.err.find("missing"), std::string::npos) << run.err;
 }
 
-TEST_F(EditorCommand, TheCornerHandleResizesTheWindow)
+TEST_P(EditorCommandWays, TheCornerHandleResizesTheWindow)
 {
   const std::string window = Start();
   ASSERT_FALSE(window.empty());
@@ -116,13 +154,17 @@ TEST_F(EditorCommand, TheCornerHandleResizesTheWindow)
   EXPECT_EQ(mProgram->Finish(std::chrono::seconds(10)).exitCode, 0);
 }
 
-TEST_F(EditorCommand, CtrlCEndsItCleanly)
+TEST_P(EditorCommandWays, CtrlCEndsItCleanly)
 {
   ASSERT_FALSE(Start().empty());
   ::kill(mProgram->Pid(), SIGINT);
   const ProgramRun run = mProgram->Finish(std::chrono::seconds(10));
   EXPECT_EQ(run.exitCode, 0) << run.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, EditorCommandWays,
+                         testing::Values(Way{"this program's instance", false, 40},
+                                         Way{"the bundle's instance through the host simulator", true, 72}));
 
 TEST_F(EditorCommand, ReportsMissingArtwork)
 {
@@ -142,10 +184,14 @@ TEST(EditorCommandWithoutDisplay, SaysSoAndFails)
   TempDir home;
   const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   ::setenv("DISPLAY", ":4242", 1);
-  const ProgramRun run = RunProgram({"editor"}, home);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"editor"}, std::vector<std::string>{"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR}})
+  {
+    const ProgramRun run = RunProgram(args, home);
+    EXPECT_EQ(run.exitCode, 1) << args.size();
+    EXPECT_NE(run.err.find("cannot open the X11 display \":4242\""), std::string::npos) << run.err;
+  }
   ::setenv("DISPLAY", saved.c_str(), 1);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("cannot open the X11 display \":4242\""), std::string::npos) << run.err;
 }
 
 TEST(EditorCommandArguments, ABadSettingIsRefusedBeforeAnyWindow)
@@ -155,5 +201,41 @@ TEST(EditorCommandArguments, ABadSettingIsRefusedBeforeAnyWindow)
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("\"Mid Freq\" cannot be \"9\""), std::string::npos) << run.err;
 }
+
+struct BundleRefusal
+{
+  const char* label;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+void PrintTo(const BundleRefusal& c, std::ostream* os)
+{
+  *os << c.label;
+}
+
+class EditorBundleRefusal : public testing::TestWithParam<BundleRefusal>
+{
+};
+
+TEST_P(EditorBundleRefusal, SaysWhyAndFailsBeforeAnyWindow)
+{
+  const BundleRefusal& c = GetParam();
+  TempDir home;
+  const ProgramRun run = RunProgram(c.args, home);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Table, EditorBundleRefusal,
+  testing::Values(BundleRefusal{"no bundle there", {"editor", "--bundle", "/nonexistent/X.aaxplugin"},
+                                "there is no bundle at /nonexistent/X.aaxplugin"},
+                  BundleRefusal{"a folder that is no bundle", {"editor", "--bundle", "/tmp"},
+                                "cannot load the bundle library"},
+                  BundleRefusal{"a bad setting", {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--set", "Mid Freq=9"},
+                                "\"Mid Freq\" cannot be \"9\""},
+                  BundleRefusal{"the bundle brings its own artwork",
+                                {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--resources", "/tmp"}, "excludes"}));
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace aaxhost {
 
@@ -243,11 +244,13 @@ class Instance::ViewContainer final : public AAX_IViewContainer
 public:
   AAX_Result SetViewSize(const AAX_CViewSize& size) override
   {
+    std::lock_guard<std::mutex> lock(mutex);
     requests.push_back(size);
     return AAX_SUCCESS;
   }
   AAX_CBoolean HandleParameterMouseDown(const char*, uint32_t) override { return 0; }
 
+  mutable std::mutex mutex;
   std::vector<AAX_CViewSize> requests;
 };
 
@@ -550,6 +553,11 @@ AAX_Result Instance::CloseEditor()
   return r;
 }
 
+AAX_Result Instance::EditorTimerWakeup()
+{
+  return mGUI ? mGUI->TimerWakeup() : AAX_ERROR_WRONG_STATE;
+}
+
 AAX_Result Instance::EditorViewSize(AAX_CViewSize& size) const
 {
   return mGUI ? mGUI->GetViewSize(&size) : AAX_ERROR_WRONG_STATE;
@@ -560,8 +568,9 @@ AAX_Result Instance::HighlightControl(const std::string& id, bool highlighted, i
   return mGUI ? mGUI->SetControlHighlightInfo(id.c_str(), highlighted ? 1 : 0, colour) : AAX_ERROR_WRONG_STATE;
 }
 
-const std::vector<AAX_CViewSize>& Instance::ViewSizeRequests() const
+std::vector<AAX_CViewSize> Instance::ViewSizeRequests() const
 {
+  std::lock_guard<std::mutex> lock(mView->mutex);
   return mView->requests;
 }
 

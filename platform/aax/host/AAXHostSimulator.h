@@ -4,7 +4,8 @@
 // does: start-up, registration and the description, instances made by the registered creation
 // procedure and initialised with a sample rate, automation by host ID with normalised values,
 // blocks rendered through the registered processing procedure, the master bypass, state chunks
-// saved, restored and compared, the change counter, and the editor in a view container.
+// saved, restored and compared, the change counter, and the editor in a view container with the
+// host's periodic call (EditorWindow, in AAXHostWindow.h, gives it a window and a UI thread).
 // It knows the bundle only through AAXInterface.h.
 
 #include "AAXInterface.h"
@@ -169,14 +170,18 @@ public:
   static std::vector<uint8_t> RecordData(const std::vector<uint8_t>& record);
 
   // The editor, made by the effect's registered creation procedure and opened in a view
-  // container (nativeView nullptr: no window). AAX_ERROR_NULL_OBJECT if the bundle makes none.
+  // container (nativeView nullptr: no window; else the X11 id of the window to open it in).
+  // AAX_ERROR_NULL_OBJECT if the bundle makes none. The editor's calls, the periodic one
+  // included, belong on one thread: the host's user-interface thread.
   AAX_Result OpenEditor(void* nativeView);
   AAX_Result CloseEditor();
   bool EditorOpen() const { return mGUI != nullptr; }
+  // The host's periodic call to the open editor.
+  AAX_Result EditorTimerWakeup();
   AAX_Result EditorViewSize(AAX_CViewSize& size) const;
   AAX_Result HighlightControl(const std::string& id, bool highlighted, int colour);
-  // The sizes the editor asked the host's window for, in order.
-  const std::vector<AAX_CViewSize>& ViewSizeRequests() const;
+  // The sizes the editor asked the host's window for, in order (read from any thread).
+  std::vector<AAX_CViewSize> ViewSizeRequests() const;
 
 private:
   struct Controller final : AAX_IController

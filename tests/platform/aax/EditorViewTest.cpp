@@ -1,19 +1,20 @@
-// The editor object and the host's view container, with the window operations of the graphics
-// layer stood in for here: the stand-in opens a nominal-size editor and records what it is
-// asked. (Built only while the graphics layer is not part of the build.)
+// The editor object and the host's view container, with the editor opened headless (no native
+// view): what the host is told of the size, presses offered to the host, highlights reaching the
+// controls, and closing with the object.
 
 #include "AAXTestHost.h"
 #include "AAX_CEffectGUI_IPLUG.h"
+#include "IControl.h"
+#include "IGraphics.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> gWindow;
-iplug::IHostViewContainer* gHostView = nullptr;
 
 class RecordingContainer final : public AAX_IViewContainer
 {
@@ -44,8 +45,6 @@ class EditorView : public testing::Test
 protected:
   void SetUp() override
   {
-    gWindow.clear();
-    gHostView = nullptr;
     ASSERT_EQ(host.result, AAX_SUCCESS);
     gui.reset(iplug::AAX_CEffectGUI_IPLUG::Create());
     ASSERT_TRUE(gui);
@@ -54,18 +53,29 @@ protected:
   aaxtest::Initialised host;
   RecordingContainer container;
   GUI gui;
-  int nativeView = 0;
+
+  // The highlight flags of every control of the open editor, "index colour" for each lit one.
+  std::vector<std::string> Highlights()
+  {
+    std::vector<std::string> lit;
+    iplug::igraphics::IGraphics* ui = host.plug->GetUI();
+    for (int i = 0; ui && i < ui->NControls(); ++i)
+      if (const iplug::igraphics::IControl* c = ui->GetControl(i); c->GetPTHighlight())
+        lit.push_back(std::to_string(c->GetParamIdx()) + " " + std::to_string(c->GetPTHighlightColor()));
+    return lit;
+  }
 };
 
-TEST_F(EditorView, OpeningOpensTheEditorInTheHostsViewWithItsContainer)
+TEST_F(EditorView, OpeningOpensTheEditorWithTheHostsContainer)
 {
-  EXPECT_EQ(gui->CreateViewContainer(&nativeView, &container), AAX_ERROR_WRONG_STATE); // not initialised
+  EXPECT_EQ(gui->CreateViewContainer(nullptr, &container), AAX_ERROR_WRONG_STATE); // not initialised
   ASSERT_EQ(gui->Initialize(host.plug.get()), AAX_SUCCESS);
-  ASSERT_EQ(gui->CreateViewContainer(&nativeView, &container), AAX_SUCCESS);
-  EXPECT_EQ(gWindow, std::vector<std::string>{"open in the host's view"});
-  ASSERT_NE(gHostView, nullptr);
-  EXPECT_EQ(gHostView, &host.plug->HostView());
-  EXPECT_EQ(gui->CreateViewContainer(&nativeView, &container), AAX_ERROR_WRONG_STATE); // already open
+  ASSERT_EQ(gui->CreateViewContainer(nullptr, &container), AAX_SUCCESS);
+  ASSERT_NE(host.plug->GetUI(), nullptr);
+  EXPECT_TRUE(host.plug->EditorIsOpen());
+  EXPECT_EQ(host.plug->GetHostView(), &host.plug->HostView());
+  EXPECT_TRUE(host.plug->HostView().Attached());
+  EXPECT_EQ(gui->CreateViewContainer(nullptr, &container), AAX_ERROR_WRONG_STATE); // already open
 
   // The host is told the nominal size, and its window was not asked to change.
   AAX_CViewSize size{};
@@ -83,18 +93,42 @@ TEST_F(EditorView, OpeningOpensTheEditorInTheHostsViewWithItsContainer)
             (std::vector<uint8_t>{248, 0, 0, 0, 0x96, 0x02, 0, 0, 0, 0, 0x80, 0x3F}));
 
   EXPECT_EQ(gui->DeleteViewContainer(), AAX_SUCCESS);
-  EXPECT_EQ(gWindow, (std::vector<std::string>{"open in the host's view", "close"}));
+  EXPECT_EQ(host.plug->GetUI(), nullptr);
+  EXPECT_FALSE(host.plug->EditorIsOpen());
   EXPECT_FALSE(host.plug->HostView().Attached());
+}
+
+TEST_F(EditorView, AnEditorWithoutAWindowIsReportedToTheHost)
+{
+  ASSERT_EQ(gui->Initialize(host.plug.get()), AAX_SUCCESS);
+  // A native view on a display that cannot be reached: no window, so no editor.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::setenv("DISPLAY", ":4242", 1);
+  const AAX_Result opened = gui->CreateViewContainer(reinterpret_cast<void*>(uintptr_t{1}), &container);
+  if (display)
+    ::setenv("DISPLAY", saved.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
+  EXPECT_NE(opened, AAX_SUCCESS);
+  EXPECT_EQ(host.plug->GetUI(), nullptr);
+  EXPECT_FALSE(host.plug->EditorIsOpen());
+  EXPECT_FALSE(host.plug->HostView().Attached());
+  // The host may try again.
+  EXPECT_EQ(gui->CreateViewContainer(nullptr, &container), AAX_SUCCESS);
+  EXPECT_NE(host.plug->GetUI(), nullptr);
 }
 
 TEST_F(EditorView, TheHostsWindowFollowsOnlyRealSizeChanges)
 {
   ASSERT_EQ(gui->Initialize(host.plug.get()), AAX_SUCCESS);
-  ASSERT_EQ(gui->CreateViewContainer(&nativeView, &container), AAX_SUCCESS);
+  ASSERT_EQ(gui->CreateViewContainer(nullptr, &container), AAX_SUCCESS);
+  iplug::IHostViewContainer* view = host.plug->GetHostView();
+  ASSERT_NE(view, nullptr);
   // The editor reports its size through the container it was given, or through the plug-in.
-  EXPECT_TRUE(gHostView->SetViewSize(248, 662));
-  EXPECT_TRUE(gHostView->SetViewSize(372, 993));
-  EXPECT_TRUE(gHostView->SetViewSize(372, 993));
+  EXPECT_TRUE(view->SetViewSize(248, 662));
+  EXPECT_TRUE(view->SetViewSize(372, 993));
+  EXPECT_TRUE(view->SetViewSize(372, 993));
   EXPECT_TRUE(host.plug->EditorResize(372, 994));
   EXPECT_TRUE(host.plug->EditorResize(496, 994));
   EXPECT_TRUE(host.plug->EditorResize(496, 994));
@@ -104,21 +138,29 @@ TEST_F(EditorView, TheHostsWindowFollowsOnlyRealSizeChanges)
   EXPECT_EQ(size.width, 496);
   EXPECT_EQ(size.height, 994);
 
+  // A scale the editor takes itself reaches the host the same way.
+  iplug::igraphics::IGraphics* ui = host.plug->GetUI();
+  ui->Resize(248, 662, 1.5f);
+  EXPECT_EQ(container.sizes.back(), "372x993");
+
   // With the view gone the size is still recorded, but no host window is asked.
   gui->DeleteViewContainer();
-  EXPECT_FALSE(host.plug->EditorResize(124, 331));
-  EXPECT_EQ(container.sizes.size(), 3u);
+  const size_t asked = container.sizes.size();
+  EXPECT_FALSE(host.plug->HostView().SetViewSize(124, 331));
+  EXPECT_EQ(container.sizes.size(), asked);
   EXPECT_EQ(host.plug->HostView().GetSize().width, 124);
 }
 
 TEST_F(EditorView, PressesOnControlsAreOfferedToTheHost)
 {
   ASSERT_EQ(gui->Initialize(host.plug.get()), AAX_SUCCESS);
-  ASSERT_EQ(gui->CreateViewContainer(&nativeView, &container), AAX_SUCCESS);
-  EXPECT_TRUE(gHostView->HandleParameterMouseDown("3", 2 | 4));
+  ASSERT_EQ(gui->CreateViewContainer(nullptr, &container), AAX_SUCCESS);
+  iplug::IHostViewContainer* view = host.plug->GetHostView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->HandleParameterMouseDown("3", 2 | 4));
   container.handles = 0;
-  EXPECT_FALSE(gHostView->HandleParameterMouseDown("1", 0));
-  EXPECT_FALSE(gHostView->HandleParameterMouseDown(nullptr, 0));
+  EXPECT_FALSE(view->HandleParameterMouseDown("1", 0));
+  EXPECT_FALSE(view->HandleParameterMouseDown(nullptr, 0));
   EXPECT_EQ(container.presses, (std::vector<std::string>{"3 6", "1 0"}));
 }
 
@@ -126,7 +168,7 @@ struct HighlightCase
 {
   const char* id;
   AAX_Result result;
-  const char* call;
+  std::vector<std::string> lit;
 };
 
 void PrintTo(const HighlightCase& c, std::ostream* os)
@@ -142,26 +184,30 @@ TEST_P(EditorHighlight, GoesToTheControlsOfThatParameter)
 {
   const HighlightCase& c = GetParam();
   ASSERT_EQ(gui->Initialize(host.plug.get()), AAX_SUCCESS);
-  ASSERT_EQ(gui->CreateViewContainer(&nativeView, &container), AAX_SUCCESS);
-  gWindow.clear();
+  ASSERT_EQ(gui->CreateViewContainer(nullptr, &container), AAX_SUCCESS);
   EXPECT_EQ(gui->SetControlHighlightInfo(c.id, 1, 3), c.result);
-  EXPECT_EQ(gWindow, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+  EXPECT_EQ(Highlights(), c.lit);
+  if (!c.lit.empty())
+  {
+    EXPECT_EQ(gui->SetControlHighlightInfo(c.id, 0, 3), AAX_SUCCESS);
+    EXPECT_TRUE(Highlights().empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditorHighlight,
-                         testing::Values(HighlightCase{"1", AAX_SUCCESS, "highlight 0 on colour 3"},
-                                         HighlightCase{"11", AAX_SUCCESS, "highlight 10 on colour 3"},
-                                         HighlightCase{"", AAX_SUCCESS, nullptr}, // the master bypass has no control
-                                         HighlightCase{"12", AAX_ERROR_INVALID_PARAMETER_ID, nullptr},
-                                         HighlightCase{"x", AAX_ERROR_INVALID_PARAMETER_ID, nullptr}));
+                         testing::Values(HighlightCase{"1", AAX_SUCCESS, {"0 3"}},
+                                         HighlightCase{"11", AAX_SUCCESS, {"10 3"}},
+                                         HighlightCase{"", AAX_SUCCESS, {}}, // the master bypass has no control
+                                         HighlightCase{"12", AAX_ERROR_INVALID_PARAMETER_ID, {}},
+                                         HighlightCase{"x", AAX_ERROR_INVALID_PARAMETER_ID, {}}));
 
 TEST_F(EditorView, ReleasingAnOpenEditorClosesIt)
 {
   ASSERT_EQ(gui->Initialize(host.plug.get()), AAX_SUCCESS);
   EXPECT_EQ(gui->Initialize(host.plug.get()), AAX_ERROR_WRONG_STATE);
-  ASSERT_EQ(gui->CreateViewContainer(&nativeView, &container), AAX_SUCCESS);
+  ASSERT_EQ(gui->CreateViewContainer(nullptr, &container), AAX_SUCCESS);
   gui.reset();
-  EXPECT_EQ(gWindow, (std::vector<std::string>{"open in the host's view", "close"}));
+  EXPECT_EQ(host.plug->GetUI(), nullptr);
   EXPECT_FALSE(host.plug->HostView().Attached());
   EXPECT_FALSE(host.plug->EditorIsOpen());
 }
@@ -172,32 +218,7 @@ TEST_F(EditorView, NeedsThePluginsEffectParameters)
   AAX_CViewSize size{};
   EXPECT_EQ(gui->GetViewSize(&size), AAX_ERROR_WRONG_STATE);
   EXPECT_EQ(gui->SetControlHighlightInfo("1", 1, 0), AAX_ERROR_WRONG_STATE);
+  EXPECT_EQ(gui->TimerWakeup(), AAX_SUCCESS); // nothing open: nothing to do
 }
 
 } // namespace
-
-// The graphics layer's window operations, stood in for.
-namespace iplug {
-
-void* IGEditorDelegate::OpenWindow(void* parent, IHostViewContainer* hostView)
-{
-  gWindow.push_back(parent ? "open in the host's view" : "open without a window");
-  gHostView = hostView;
-  RecordEditorSize(248, 662, 1.0f);
-  SetEditorOpen(true);
-  return parent;
-}
-
-void IGEditorDelegate::CloseWindow()
-{
-  gWindow.push_back("close");
-  SetEditorOpen(false);
-}
-
-void IGEditorDelegate::SetControlHighlight(int paramIdx, bool highlighted, int colour)
-{
-  gWindow.push_back("highlight " + std::to_string(paramIdx) + (highlighted ? " on" : " off") + " colour " +
-                    std::to_string(colour));
-}
-
-} // namespace iplug

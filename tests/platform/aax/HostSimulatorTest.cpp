@@ -547,7 +547,6 @@ TEST(HostEntries, TheOtherEntryFunctionsAnswerWithoutObjects)
   EXPECT_EQ(e.getSDKVersion(nullptr), ACF_E_POINTER);
 }
 
-#if CORVALSTRIP_HAS_GRAPHICS
 TEST(HostEditor, OpensAtNominalSizeAndItsWordsAreSaved)
 {
   std::shared_ptr<Bundle> bundle = LoadRegistered();
@@ -566,14 +565,5 @@ TEST(HostEditor, OpensAtNominalSizeAndItsWordsAreSaved)
   EXPECT_EQ(instance->HighlightControl("12", true, 2), AAX_ERROR_INVALID_PARAMETER_ID);
   EXPECT_EQ(instance->CloseEditor(), AAX_SUCCESS);
 }
-#else
-TEST(HostEditor, ABuildWithoutTheGraphicsLayerMakesNoEditor)
-{
-  std::shared_ptr<Bundle> bundle = LoadRegistered();
-  std::unique_ptr<Instance> instance = NewInstance(bundle, 1);
-  EXPECT_EQ(instance->OpenEditor(nullptr), AAX_ERROR_NULL_OBJECT);
-  EXPECT_FALSE(instance->EditorOpen());
-}
-#endif
 
 } // namespace

@@ -424,11 +424,11 @@ INSTANTIATE_TEST_SUITE_P(
                   MusicCase{"absolute", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"/srv/music\"\n", "/srv/music"},
                   MusicCase{"commented out", "#XDG_MUSIC_DIR=\"/srv/music\"\n", "Music"}));
 
-TEST(GraphicsContext, StoresTheBundleIdentifierAndSharedSubFolder)
+TEST(GraphicsContext, TakesTheBundleIdentifierAndTheSharedSubFolderFromTheConfiguration)
 {
   Loader loader;
   EXPECT_EQ(loader.graphics->GetBundleID(), "com.example.graphics-test");
-  EXPECT_EQ(loader.graphics->GetSharedResourcesSubPath(), "Corvalstrip");
+  EXPECT_EQ(loader.graphics->GetSharedResourcesSubPath(), "Graphics Test");
 }
 
 } // namespace

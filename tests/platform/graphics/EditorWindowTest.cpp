@@ -142,6 +142,8 @@ TEST_P(RestoreWhileOpen, ResizesOnTheEditorsThreadAtTheNextFrame)
   chunk.Put(&c.words.scale);
   e.plug.UnserializeEditorState(chunk, 0);
   EXPECT_EQ(g.GetDrawScale(), 1.25f); // not yet: the host's thread only leaves it pending
+  // A save straight after the restore already holds the words the editor will take.
+  ExpectWords(SerialisedWords(e.plug), c.expected.width, c.expected.height, c.expected.scale);
   g.OnFrame();
   EXPECT_EQ(g.Width(), c.expected.width);
   EXPECT_EQ(g.Height(), c.expected.height);
@@ -173,7 +175,75 @@ INSTANTIATE_TEST_SUITE_P(
                   RestoreCase{"not a number: ignored", {248, 662, kNaN}, {248, 662, 1.25f}},
                   RestoreCase{"infinite: ignored", {248, 662, kInf}, {248, 662, 1.25f}},
                   RestoreCase{"size under the limits: clamped", {10, 10, 1.0f}, {124, 331, 1.0f}},
-                  RestoreCase{"size over the limits: clamped", {5000, 5000, 1.0f}, {496, 1324, 1.0f}}));
+                  RestoreCase{"size over the limits: clamped", {5000, 5000, 1.0f}, {496, 1324, 1.0f}},
+                  RestoreCase{"largest size at twice the scale: the window bounded", {496, 1324, 2.0f},
+                              {496, 1324, 1.0f}},
+                  RestoreCase{"wider layout: the width bounds the scale", {372, 662, 2.0f}, {372, 662, 496.0f / 372.0f}}));
+
+struct BoundCase
+{
+  const char* label;
+  Words asked;
+  int windowWidth;
+  int windowHeight;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+  *os << c.label;
+}
+
+class WindowBound : public testing::TestWithParam<BoundCase>
+{
+};
+
+// The layout's size and the draw scale each have their limits; the window they make together
+// stays within the largest size, 496 x 1324, however they are combined.
+TEST_P(WindowBound, TheWindowNeverExceedsTheLargestSize)
+{
+  const BoundCase& c = GetParam();
+  Editor e;
+  RecordingHostView host;
+  IGraphics& g = e.Open(&host);
+  g.Resize(c.asked.width, c.asked.height, c.asked.scale);
+  EXPECT_EQ(g.WindowWidth(), c.windowWidth);
+  EXPECT_EQ(g.WindowHeight(), c.windowHeight);
+  EXPECT_EQ(host.sizes.back(), std::make_pair(c.windowWidth, c.windowHeight));
+  EXPECT_LE(g.PixelWidth(), 496);
+  EXPECT_LE(g.PixelHeight(), 1324);
+
+  // Closed and opened again from its words, it keeps that window.
+  e.plug.CloseWindow();
+  IGraphics& again = e.Open(&host);
+  EXPECT_EQ(again.WindowWidth(), c.windowWidth);
+  EXPECT_EQ(again.WindowHeight(), c.windowHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Sizes, WindowBound,
+  testing::Values(BoundCase{"nominal layout at twice the scale", {248, 662, 2.0f}, 496, 1324},
+                  BoundCase{"largest layout at twice the scale", {496, 1324, 2.0f}, 496, 1324},
+                  BoundCase{"largest layout at half the scale", {496, 1324, 0.5f}, 248, 662},
+                  BoundCase{"wide layout, the width deciding", {400, 662, 2.0f}, 496, 821},
+                  BoundCase{"tall layout, the height deciding", {248, 1000, 1.5f}, 328, 1324},
+                  BoundCase{"a layout beyond the limits at twice the scale", {5000, 5000, 2.0f}, 496, 1324}));
+
+TEST(EditorWindow, WordsBeyondTheWindowBoundOpenBounded)
+{
+  Editor e;
+  iplug::IByteChunk chunk;
+  const int32_t w = 496, h = 1324;
+  const float s = 2.0f;
+  chunk.Put(&w);
+  chunk.Put(&h);
+  chunk.Put(&s);
+  e.plug.UnserializeEditorState(chunk, 0);
+  ExpectWords(SerialisedWords(e.plug), 496, 1324, 2.0f); // closed: remembered as read
+  IGraphics& g = e.Open();
+  EXPECT_EQ(g.WindowWidth(), 496);
+  EXPECT_EQ(g.WindowHeight(), 1324);
+  ExpectWords(SerialisedWords(e.plug), 496, 1324, 1.0f);
+}
 
 TEST(EditorWindow, AsksTheHostToResizeOnlyWhenTheSizeChanges)
 {

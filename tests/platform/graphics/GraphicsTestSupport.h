@@ -141,6 +141,7 @@ inline iplug::Config TestConfig()
 {
   iplug::Config c;
   c.nParams = kNumTestParams;
+  c.productName = "Graphics Test";
   c.plugHasUI = true;
   c.plugWidth = 248;
   c.plugHeight = 662;
