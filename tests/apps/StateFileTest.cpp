@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <sys/stat.h>
@@ -129,6 +131,102 @@ INSTANTIATE_TEST_SUITE_P(
     ReadCase{"missing", -1, "cannot open the state file %s: No such file or directory"},
     ReadCase{"a folder", -2, "the state file %s is not a regular file"},
     ReadCase{"a pipe", -3, "the state file %s is not a regular file"}));
+
+// A state as the plug-in writes it, with one field then spoilt.
+struct DamageCase
+{
+  const char* what;
+  int offset;   // where the spoilt field lies; -1: nothing spoilt
+  double value; // written there (an int32 at 0 and 4, a float32 at 8, a float64 from 12)
+  int size;     // bytes of the file
+  const char* message; // "" when it is accepted; "%s" stands for the path
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class StateFileDamage : public testing::TestWithParam<DamageCase>
+{
+};
+
+TEST_P(StateFileDamage, IsRefusedNamingTheFileAndWhatIsWrong)
+{
+  const DamageCase& c = GetParam();
+  TempDir dir;
+  iplug::IByteChunk chunk;
+  const int32_t width = 248, height = 662;
+  const float scale = 1.0f;
+  chunk.Put(&width);
+  chunk.Put(&height);
+  chunk.Put(&scale);
+  for (const ParamSpec& row : kParamTable)
+    chunk.Put(&row.defaultValue);
+  std::string bytes(reinterpret_cast<const char*>(chunk.GetData()), static_cast<size_t>(chunk.Size()));
+  if (c.offset == 0 || c.offset == 4)
+  {
+    const auto v = static_cast<int32_t>(c.value);
+    std::memcpy(bytes.data() + c.offset, &v, 4);
+  }
+  else if (c.offset == 8)
+  {
+    const auto v = static_cast<float>(c.value);
+    std::memcpy(bytes.data() + c.offset, &v, 4);
+  }
+  else if (c.offset >= 12)
+    std::memcpy(bytes.data() + c.offset, &c.value, 8);
+  bytes.resize(static_cast<size_t>(c.size));
+  const std::string path = dir.Path("s.state");
+  apptest::WriteBytes(path, bytes);
+
+  iplug::IByteChunk read;
+  std::string error;
+  const bool ok = ReadStateFile(path, read, error);
+  if (!*c.message)
+  {
+    EXPECT_TRUE(ok) << error;
+    return;
+  }
+  EXPECT_FALSE(ok);
+  char expected[512];
+  std::snprintf(expected, sizeof expected, c.message, path.c_str());
+  EXPECT_EQ(error, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, StateFileDamage,
+  testing::Values(
+    DamageCase{"a state as saved", -1, 0, 100, ""},
+    DamageCase{"a state that ends within its values", -1, 0, 53, ""},
+    DamageCase{"a value that is not a number", 12 + 8 * kMidGain, std::nan(""), 100,
+               "the state file %s is damaged: it gives \"Mid Gain\" the value not a number, and \"Mid Gain\" takes a "
+               "number from -15 to 15 (dB)"},
+    DamageCase{"a value above the range", 12 + 8 * kOutputTrim, 40.0, 100,
+               "the state file %s is damaged: it gives \"Output Trim\" the value 40, and \"Output Trim\" takes a "
+               "number from -24 to 24 (dB)"},
+    DamageCase{"a fraction of a selector", 12 + 8 * kHighPass, 2.5, 100,
+               "the state file %s is damaged: it gives \"HighPass\" the value 2.5, and \"HighPass\" takes a whole "
+               "number from 0 to 4, or one of OFF, 50Hz, 80Hz, 160Hz, 300Hz"},
+    DamageCase{"a damaged value in a state that then ends", 12 + 8 * kLowFreq, -1.0, 44,
+               "the state file %s is damaged: it gives \"Low Freq\" the value -1, and \"Low Freq\" takes a whole "
+               "number from 0 to 4, or one of OFF, 35Hz, 60Hz, 110Hz, 220Hz"},
+    DamageCase{"a size below zero", 4, -662, 100,
+               "the state file %s is damaged: its editor size is 248 x -662, and a size is never below zero"},
+    DamageCase{"a scale that is not a number", 8, std::nan(""), 100,
+               "the state file %s is damaged: its editor scale is not a number, and a scale is a number from zero "
+               "up"}));
+
+TEST(StateFile, APresetFileIsNoState)
+{
+  TempDir dir;
+  apptest::WriteBytes(dir.Path("mine.preset"), "Preamp Gain = 6 dB\nHighPass = 80Hz\n");
+  iplug::IByteChunk chunk;
+  std::string error;
+  EXPECT_FALSE(ReadStateFile(dir.Path("mine.preset"), chunk, error));
+  EXPECT_EQ(error, "the state file " + dir.Path("mine.preset") +
+                     " is text, not a saved state (a preset file is loaded with --preset)");
+}
 
 TEST(AtomicFile, AnAbandonedFileLeavesNothingAndTheOldContentsStay)
 {
