@@ -149,8 +149,12 @@ std::string PresetText(const std::vector<std::string>& comments, const std::vect
   for (const Setting& setting : settings)
     width = std::max(width, std::strlen(kParamTable[static_cast<size_t>(setting.index)].name));
   std::string text;
-  for (const std::string& comment : comments)
+  for (std::string comment : comments)
+  {
+    // A comment stays one line whatever it quotes (a file name may hold a line break).
+    std::replace_if(comment.begin(), comment.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     text += "# " + comment + "\n";
+  }
   for (const Setting& setting : settings)
   {
     std::string name = kParamTable[static_cast<size_t>(setting.index)].name;

@@ -113,6 +113,7 @@ TEST(PresetLines, WrittenValuesReadBackExactly)
   EXPECT_NE(text.find("HighPass     = 160Hz\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Low Gain     = 0.30000000000000004 dB\n"), std::string::npos) << text;
   EXPECT_EQ(text.rfind("# a comment\n", 0), 0u) << text;
+  EXPECT_EQ(PresetText({"preset file odd\nname"}, {}), "# preset file odd name\n") << "a comment stays one line";
 }
 
 TEST(PresetFile, AFactoryPresetIsTakenByNameAndAFileByPath)
