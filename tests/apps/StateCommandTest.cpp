@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -40,6 +42,16 @@ std::vector<std::string> SettingLines(const std::string& text)
     if (!line.empty() && line[0] != '#')
       lines.push_back(line);
   return lines;
+}
+
+// The samples of a sound file, bit for bit (a file's header holds the time it was written).
+std::vector<uint32_t> Samples(const std::string& path)
+{
+  const apptest::Sound sound = apptest::ReadSound(path);
+  std::vector<uint32_t> bits;
+  for (const float x : sound.samples)
+    bits.push_back(std::bit_cast<uint32_t>(x));
+  return bits;
 }
 
 // The eleven values of a saved state written by the program.
@@ -82,9 +94,9 @@ TEST_P(FactoryPresetRender, EqualsARenderWithTheSameValuesSetOneByOne)
   const ProgramResult oneByOne = RunProgram(args);
   ASSERT_EQ(oneByOne.exitCode, 0) << oneByOne.err;
 
-  EXPECT_EQ(ReadBytes(dir.Path("preset.wav")), ReadBytes(dir.Path("single.wav")));
+  EXPECT_EQ(Samples(dir.Path("preset.wav")), Samples(dir.Path("single.wav")));
   EXPECT_EQ(ReadBytes(dir.Path("preset.state")), ReadBytes(dir.Path("single.state")));
-  EXPECT_NE(ReadBytes(dir.Path("preset.wav")), ReadBytes(in)) << "the preset changes the sound";
+  EXPECT_NE(Samples(dir.Path("preset.wav")), Samples(in)) << "the preset changes the sound";
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, FactoryPresetRender, testing::ValuesIn(kFactoryPresets),
@@ -152,7 +164,7 @@ TEST(StateCommand, APresetFileRoundTripsThroughShowAndPreset)
   std::vector<std::string> render{"render", in, dir.Path("set.wav"), "-q"};
   render.insert(render.end(), settings.begin(), settings.end());
   ASSERT_EQ(RunProgram(render).exitCode, 0);
-  EXPECT_EQ(ReadBytes(dir.Path("preset.wav")), ReadBytes(dir.Path("set.wav")));
+  EXPECT_EQ(Samples(dir.Path("preset.wav")), Samples(dir.Path("set.wav")));
 
   // As a saved state it holds the same values, shows the same lines and renders the same.
   ASSERT_EQ(RunProgram({"state", "save", "--binary", dir.Path("a.state"), "--preset", dir.Path("a.preset")}).exitCode,
@@ -162,7 +174,7 @@ TEST(StateCommand, APresetFileRoundTripsThroughShowAndPreset)
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(SettingLines(r.out), SettingLines(written));
   ASSERT_EQ(RunProgram({"render", in, dir.Path("state.wav"), "-q", "--state", dir.Path("a.state")}).exitCode, 0);
-  EXPECT_EQ(ReadBytes(dir.Path("state.wav")), ReadBytes(dir.Path("set.wav")));
+  EXPECT_EQ(Samples(dir.Path("state.wav")), Samples(dir.Path("set.wav")));
 }
 
 TEST(StateCommand, StateThenPresetThenSingleSettingsWhateverTheirOrder)
