@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace corvalstrip {
 
@@ -50,14 +51,13 @@ inline constexpr std::array<ParamSpec, kNumParams> kParamTable{{
   {"Oversampling", true, 0, 1, 0, 1, "", 2, {"Oversampling Off", "Oversampling On"}},
 }};
 
-// A parameter's name as an identifier: lower case, words joined by sep
+// A name as an identifier: lower-case letters and digits, the words joined by sep
 // ("Preamp Gain" -> "preamp_gain" or "preamp-gain", "HighPass" -> "highpass").
-inline std::string ParamSymbol(const ParamSpec& param, char sep = '_')
+inline std::string NameSymbol(std::string_view name, char sep = '_')
 {
   std::string out;
-  for (const char* p = param.name; *p; ++p)
+  for (const char c : name)
   {
-    const char c = *p;
     if (c >= 'A' && c <= 'Z')
       out += static_cast<char>(c - 'A' + 'a');
     else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
@@ -65,7 +65,15 @@ inline std::string ParamSymbol(const ParamSpec& param, char sep = '_')
     else if (!out.empty() && out.back() != sep)
       out += sep;
   }
+  if (!out.empty() && out.back() == sep)
+    out.pop_back();
   return out;
+}
+
+// A parameter's name as an identifier: the LV2 port symbol, the command-line option.
+inline std::string ParamSymbol(const ParamSpec& param, char sep = '_')
+{
+  return NameSymbol(param.name, sep);
 }
 
 } // namespace corvalstrip

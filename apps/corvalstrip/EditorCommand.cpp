@@ -32,7 +32,7 @@ constexpr const char* kCommand = "editor";
 
 struct EditorCommandOptions
 {
-  std::vector<std::string> settings;
+  StripOptions settings;
   std::string resources;
   std::string bundle;
 };
@@ -293,9 +293,7 @@ void AddEditorCommand(CLI::App& app, Outcome& outcome)
   auto options = std::make_shared<EditorCommandOptions>();
   CLI::App* cmd = app.add_subcommand("editor", "Open the editor of a live instance in a window on the X11 display "
                                                "(changes are printed; close the window or press Ctrl-C to quit)");
-  cmd->add_option("--set", options->settings,
-                  "A parameter value to start with, \"Name=value\" (repeatable), as for snapshot")
-    ->allow_extra_args(false);
+  options->settings.AddTo(*cmd);
   CLI::Option* resources =
     cmd->add_option("--resources", options->resources, "The folder that holds the artwork files");
   cmd->add_option("--bundle", options->bundle,
@@ -303,6 +301,7 @@ void AddEditorCommand(CLI::App& app, Outcome& outcome)
                   "as a host would; it uses the bundle's own artwork")
     ->type_name("BUNDLE")
     ->excludes(resources);
+  cmd->footer(SettingOptions::ParameterHelp() + "\n" + StripOptions::OrderHelp());
   cmd->callback([options, &outcome] { outcome.exitCode = RunEditor(*options); });
 }
 

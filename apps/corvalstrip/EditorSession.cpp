@@ -18,35 +18,23 @@ bool IsDirectory(const std::string& path)
 }
 
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
-                                                const std::vector<std::string>& settings)
+                                                const StripOptions& settings)
 {
   if (!resources.empty() && !IsDirectory(resources))
   {
     ReportError(command, "--resources " + resources + " is not a folder");
     return nullptr;
   }
-  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
+  StripSetup setup;
   std::string error;
-  if (!ApplySettings(*plug, settings, error))
+  if (!settings.Resolve(setup, error))
   {
     ReportError(command, error);
     return nullptr;
   }
+  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
+  settings.Apply(*plug, setup, std::string("corvalstrip ") + command + ": ");
   return plug;
-}
-
-bool ApplySettings(Corvalstrip& plug, const std::vector<std::string>& texts, std::string& error)
-{
-  StripSetup setup;
-  for (const std::string& text : texts)
-  {
-    Setting setting{};
-    if (!ParseAssignment(text, setting, error))
-      return false;
-    setup.settings.push_back(setting);
-  }
-  ApplySetup(plug, setup);
-  return true;
 }
 
 void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options)

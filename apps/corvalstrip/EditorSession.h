@@ -1,9 +1,11 @@
 #pragma once
-// What the snapshot and editor commands share: "Name=value" settings, the editor's artwork
-// folder, display scale and clock, and the report of artwork that could not be loaded.
+// What the snapshot and editor commands share: the instance made with its settings (state,
+// preset, single settings), the editor's artwork folder, display scale and clock, and the
+// report of artwork that could not be loaded.
 
 #include "Corvalstrip.h"
 #include "IGraphics.h"
+#include "StripOptions.h"
 
 #include <functional>
 #include <memory>
@@ -11,10 +13,6 @@
 #include <vector>
 
 namespace corvalstrip::app {
-
-// Parses every "Name=value" setting (as render takes them) and applies them in order, or none
-// if one is wrong (with the message saying what is accepted).
-bool ApplySettings(Corvalstrip& plug, const std::vector<std::string>& texts, std::string& error);
 
 struct EditorOptions
 {
@@ -29,7 +27,7 @@ bool IsDirectory(const std::string& path);
 // A new instance with the settings applied, for a command that shows its editor; nullptr
 // after a message on stderr when the artwork folder is not one or a setting is wrong.
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
-                                                const std::vector<std::string>& settings);
+                                                const StripOptions& settings);
 
 // Makes the instance's editor factory apply the options to every context it makes.
 void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options);

@@ -1,8 +1,10 @@
-// corvalstrip params: every parameter as a host sees it.
+// corvalstrip params: every parameter as a host sees it, with its value after the settings.
 
 #include "Commands.h"
 #include "Corvalstrip.h"
 #include "HostParamID.h"
+#include "PresetFile.h"
+#include "StripOptions.h"
 
 #include <cstdio>
 #include <memory>
@@ -33,55 +35,78 @@ std::string Texts(const iplug::IParam& p)
   return texts;
 }
 
-// The same list as a Markdown table, for the README.
-void PrintMarkdown()
+// The same list as a Markdown table, for the README; with a column of values when settings
+// were given.
+void PrintMarkdown(const Corvalstrip& plug, bool withValues)
 {
-  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
-  std::printf("| ID | Name | Kind | Range | Default | Step | Label | Display texts |\n");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
-  for (int i = 0; i < plug->NParams(); ++i)
+  std::printf("| ID | Name | Kind | Range | Default | Step | Label | Display texts |%s\n", withValues ? " Value |" : "");
+  std::printf("|---|---|---|---|---|---|---|---|%s\n", withValues ? "---|" : "");
+  for (int i = 0; i < plug.NParams(); ++i)
   {
-    const iplug::IParam& p = *plug->GetParam(i);
+    const iplug::IParam& p = *plug.GetParam(i);
     const std::string texts = Texts(p);
-    std::printf("| %d | %s | %s | %s to %s | %s | %s | %s | %s |\n", iplug::HostParamNumber(i), p.GetName(),
+    const std::string value = withValues ? " " + PresetValueText(i, p.Value()) + " |" : "";
+    std::printf("| %d | %s | %s | %s to %s | %s | %s | %s | %s |%s\n", iplug::HostParamNumber(i), p.GetName(),
                 p.Type() == iplug::IParam::kTypeDouble ? "continuous" : "integer", Number(p, p.GetMin()).c_str(),
                 Number(p, p.GetMax()).c_str(), Number(p, p.GetDefault()).c_str(), Number(p, p.GetStep()).c_str(),
-                *p.GetLabel() ? p.GetLabel() : "", texts.c_str());
+                *p.GetLabel() ? p.GetLabel() : "", texts.c_str(), value.c_str());
   }
 }
 
-void PrintParams()
+void PrintParams(const Corvalstrip& plug)
 {
-  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
-  std::printf("%-3s %-13s %-7s %-6s %-6s %-8s %-5s %-6s %s\n", "ID", "Name", "Kind", "Min", "Max", "Default",
-              "Step", "Label", "Display texts");
-  for (int i = 0; i < plug->NParams(); ++i)
+  std::printf("%-3s %-13s %-16s %-7s %-6s %-6s %-8s %-5s %-6s %s\n", "ID", "Name", "Value", "Kind", "Min", "Max",
+              "Default", "Step", "Label", "Display texts");
+  for (int i = 0; i < plug.NParams(); ++i)
   {
-    const iplug::IParam& p = *plug->GetParam(i);
+    const iplug::IParam& p = *plug.GetParam(i);
     const std::string texts = Texts(p);
-    std::printf("%-3d %-13s %-7s %-6s %-6s %-8s %-5s %-6s %s\n", iplug::HostParamNumber(i), p.GetName(),
-                p.Type() == iplug::IParam::kTypeDouble ? "double" : "int", Number(p, p.GetMin()).c_str(),
-                Number(p, p.GetMax()).c_str(), Number(p, p.GetDefault()).c_str(), Number(p, p.GetStep()).c_str(),
-                *p.GetLabel() ? p.GetLabel() : "-", texts.empty() ? "-" : texts.c_str());
+    std::printf("%-3d %-13s %-16s %-7s %-6s %-6s %-8s %-5s %-6s %s\n", iplug::HostParamNumber(i), p.GetName(),
+                PresetValueText(i, p.Value()).c_str(), p.Type() == iplug::IParam::kTypeDouble ? "double" : "int",
+                Number(p, p.GetMin()).c_str(), Number(p, p.GetMax()).c_str(), Number(p, p.GetDefault()).c_str(),
+                Number(p, p.GetStep()).c_str(), *p.GetLabel() ? p.GetLabel() : "-", texts.empty() ? "-" : texts.c_str());
   }
   std::printf("\n\"Bypass\" 1 puts the strip in circuit; 0 takes it out.\n");
+}
+
+struct ParamsArgs
+{
+  bool markdown = false;
+  StripOptions settings;
+};
+
+int RunParams(const ParamsArgs& args)
+{
+  constexpr const char* kPrefix = "corvalstrip params: ";
+  StripSetup setup;
+  std::string error;
+  if (!args.settings.Resolve(setup, error))
+  {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return 2;
+  }
+  std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
+  args.settings.Apply(*plug, setup, kPrefix);
+  if (args.markdown)
+    PrintMarkdown(*plug, setup.state || !setup.settings.empty());
+  else
+    PrintParams(*plug);
+  return 0;
 }
 
 } // namespace
 
 void AddParamsCommand(CLI::App& app, Outcome& outcome)
 {
-  CLI::App* cmd = app.add_subcommand("params", "List the parameters as a host sees them: host ID, name, kind, "
-                                               "range, default, step, label and display texts");
-  auto markdown = std::make_shared<bool>(false);
-  cmd->add_flag("--markdown", *markdown, "Print the list as a Markdown table");
-  cmd->callback([&outcome, markdown] {
-    if (*markdown)
-      PrintMarkdown();
-    else
-      PrintParams();
-    outcome.exitCode = 0;
-  });
+  CLI::App* cmd = app.add_subcommand("params", "List the parameters as a host sees them: host ID, name, value "
+                                               "(after the settings given), kind, range, default, step, label and "
+                                               "display texts");
+  auto args = std::make_shared<ParamsArgs>();
+  cmd->add_flag("--markdown", args->markdown, "Print the list as a Markdown table (with a column of values when "
+                                              "settings are given)");
+  args->settings.AddTo(*cmd);
+  cmd->footer(SettingOptions::ParameterHelp() + "\n" + StripOptions::OrderHelp());
+  cmd->callback([&outcome, args] { outcome.exitCode = RunParams(*args); });
 }
 
 } // namespace corvalstrip::app

@@ -6,6 +6,7 @@
 #include "Renderer.h"
 #include "Settings.h"
 #include "StateFile.h"
+#include "StripOptions.h"
 
 #include <atomic>
 #include <csignal>
@@ -67,11 +68,10 @@ struct RenderArgs
   std::string format;
   int bits = 0;
   bool dither = false;
-  std::string stateIn;
   std::string stateOut;
   int jobs = 0;
   bool quiet = false;
-  SettingOptions settings;
+  StripOptions strip;
 };
 
 constexpr const char* kPrefix = "corvalstrip render: ";
@@ -134,9 +134,11 @@ void ClearProgress()
 
 int RunRender(RenderArgs& args)
 {
-  std::vector<Setting> settings;
+  // The session: a saved state, a preset, then the single settings, as a host applies them
+  // before playback.
+  StripSetup setup;
   std::string error;
-  if (!args.settings.Resolve(settings, error))
+  if (!args.strip.Resolve(setup, error))
     return UsageError(error);
 
   RenderOptions options;
@@ -163,21 +165,11 @@ int RunRender(RenderArgs& args)
       tasks.push_back({in, folder + OutputName(in, options.container)});
   }
 
-  // The session: a saved state, then the settings, as a host applies them before playback.
-  StripSetup setup;
-  if (!args.stateIn.empty())
-  {
-    iplug::IByteChunk chunk;
-    if (!ReadStateFile(args.stateIn, chunk, error))
-      return UsageError(error);
-    setup.state = std::move(chunk);
-  }
-  setup.settings = settings;
+  const std::string& stateIn = args.strip.StatePath();
+  const std::string presetIn = args.strip.PresetPath();
   {
     std::unique_ptr<Corvalstrip> strip(MakePlug(iplug::InstanceInfo{}));
-    if (ApplySetup(*strip, setup) < 0)
-      std::fprintf(stderr, "%swarning: the state file %s ends early (%d bytes); it was restored as far as it goes\n",
-                   kPrefix, args.stateIn.c_str(), setup.state->Size());
+    args.strip.Apply(*strip, setup, kPrefix);
     if (!args.stateOut.empty())
     {
       for (const RenderTask& task : tasks)
@@ -199,11 +191,16 @@ int RunRender(RenderArgs& args)
         isRefused[i] = true;
         refused[i].error = "its output " + tasks[i].out + " would replace that of " + tasks[j].in;
       }
-    if (!isRefused[i] && ((!args.stateIn.empty() && SameFile(tasks[i].out, args.stateIn)) ||
+    if (!isRefused[i] && ((!stateIn.empty() && SameFile(tasks[i].out, stateIn)) ||
                           (!args.stateOut.empty() && SameFile(tasks[i].out, args.stateOut))))
     {
       isRefused[i] = true;
       refused[i].error = "its output " + tasks[i].out + " is the state file";
+    }
+    if (!isRefused[i] && !presetIn.empty() && SameFile(tasks[i].out, presetIn))
+    {
+      isRefused[i] = true;
+      refused[i].error = "its output " + tasks[i].out + " is the preset file";
     }
   }
   std::vector<RenderTask> toRun;
@@ -308,16 +305,14 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
   cmd->add_flag("--dither", args->dither,
                 "Add TPDF dither at the output word length to 8-, 16- and 24-bit output (from a fixed seed). "
                 "Without it integer output is rounded, not dithered, so renders are reproducible");
-  cmd->add_option("--state", args->stateIn, "Load a saved state (100 bytes) before the other settings")
-    ->type_name("FILE");
   cmd->add_option("--save-state", args->stateOut, "Save the state, after the settings, to this file")
     ->type_name("FILE");
   cmd->add_option("--jobs", args->jobs, "Files rendered at once with -o (default: the number of cores)")
     ->check(CLI::Range(1, 1024))
     ->type_name("N");
   cmd->add_flag("-q,--quiet", args->quiet, "No progress bar and no closing lines; errors and warnings still show");
-  args->settings.AddTo(*cmd);
-  cmd->footer(SettingOptions::ParameterHelp() +
+  args->strip.AddTo(*cmd);
+  cmd->footer(SettingOptions::ParameterHelp() + "\n" + StripOptions::OrderHelp() +
               "\nSettings and a loaded state take effect before playback starts, so the file starts at them "
               "without a glide. Integer output clips at full scale.");
 

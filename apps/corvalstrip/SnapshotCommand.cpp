@@ -27,8 +27,9 @@ struct SnapshotOptions
 {
   std::string out;
   float scale = kEditorScale;
+  bool scaleGiven = false;
   float displayScale = 1.0f;
-  std::vector<std::string> settings;
+  StripOptions settings;
   std::string bubble;
   std::string resources;
 };
@@ -81,7 +82,9 @@ int RunSnapshot(const SnapshotOptions& o)
     return 1;
   }
   ReportMissingArtwork(kCommand, *graphics);
-  graphics->Resize(graphics->Width(), graphics->Height(), o.scale);
+  // A saved state opens the editor at its own scale unless --scale says otherwise.
+  if (o.scaleGiven || o.settings.StatePath().empty())
+    graphics->Resize(graphics->Width(), graphics->Height(), o.scale);
 
   if (bubbleParam >= 0)
   {
@@ -117,19 +120,21 @@ void AddSnapshotCommand(CLI::App& app, Outcome& outcome)
   auto options = std::make_shared<SnapshotOptions>();
   CLI::App* cmd = app.add_subcommand("snapshot", "Draw the editor into a PNG file, without a window");
   cmd->add_option("OUT", options->out, "The PNG file to write")->required();
-  cmd->add_option("--scale", options->scale,
-                  "The editor's draw scale, as the corner handle sets it: 0.5 to 2.0 (default 1.0)")
-    ->check(CLI::Range(0.5f, 2.0f));
+  CLI::Option* scale = cmd->add_option("--scale", options->scale,
+                                       "The editor's draw scale, as the corner handle sets it: 0.5 to 2.0 (default "
+                                       "1.0, or the scale saved in --state)")
+                         ->check(CLI::Range(0.5f, 2.0f));
   cmd->add_option("--display-scale", options->displayScale,
                   "The display's scale: 1 (default), 2 or 3; picks the @2x/@3x artwork files")
     ->check(CLI::Range(1.0f, 3.0f));
-  cmd->add_option("--set", options->settings,
-                  "A parameter value, \"Name=value\" (repeatable): a name or ID 1-11, and a number with or "
-                  "without its label, or a display text, e.g. --set \"Preamp Gain=6 dB\" --set \"Mid Freq=1.6kHz\"")
-    ->allow_extra_args(false);
+  options->settings.AddTo(*cmd);
   cmd->add_option("--bubble", options->bubble, "Show the value bubble of this parameter's control, as if just moved");
   cmd->add_option("--resources", options->resources, "The folder that holds the artwork files");
-  cmd->callback([options, &outcome] { outcome.exitCode = RunSnapshot(*options); });
+  cmd->footer(SettingOptions::ParameterHelp() + "\n" + StripOptions::OrderHelp());
+  cmd->callback([options, scale, &outcome] {
+    options->scaleGiven = scale->count() > 0;
+    outcome.exitCode = RunSnapshot(*options);
+  });
 }
 
 } // namespace corvalstrip::app

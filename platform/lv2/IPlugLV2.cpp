@@ -77,8 +77,14 @@ void IPlugLV2::ApplyPortValues(bool all)
     if (!all && SameBits(v, applied))
       continue;
     applied = v;
+    // A port holds a float, the parameter a double. A port value that is the parameter's own
+    // value in single precision leaves that value as it is: so a restored state (which hosts
+    // follow with the same preset's port values) keeps its values exactly.
+    iplug::IParam* param = mPlug->GetParam(i);
+    if (static_cast<float>(param->Value()) == v)
+      continue;
     // Set rounds to the step and clamps; a value that is not a number becomes the default.
-    mPlug->GetParam(i)->Set(static_cast<double>(v));
+    param->Set(static_cast<double>(v));
     mPlug->OnParamChange(i);
   }
 }

@@ -1,4 +1,5 @@
-// The README's parameter list is the program's own, so the two cannot drift apart.
+// The README's parameter and factory preset lists are the program's own, so they cannot drift
+// apart.
 
 #include "AppTestSupport.h"
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,16 +21,37 @@ std::string Between(const std::string& text, const std::string& begin, const std
   return text.substr(from + begin.size(), to - from - begin.size());
 }
 
-TEST(Readme, ParameterListIsWhatTheProgramPrints)
+struct Listing
+{
+  const char* marker; // the README holds the list between <!-- marker:begin --> and <!-- marker:end -->
+  std::vector<std::string> command;
+};
+
+class Readme : public testing::TestWithParam<Listing>
+{
+};
+
+TEST_P(Readme, ListIsWhatTheProgramPrints)
 {
   std::ifstream file(CORVALSTRIP_README);
   ASSERT_TRUE(file) << CORVALSTRIP_README;
   std::stringstream readme;
   readme << file.rdbuf();
-  const auto printed = apptest::RunProgram({"params", "--markdown"});
+  const Listing& listing = GetParam();
+  const auto printed = apptest::RunProgram(listing.command);
   ASSERT_EQ(printed.exitCode, 0);
-  EXPECT_EQ(Between(readme.str(), "<!-- params:begin -->\n", "<!-- params:end -->"), printed.out)
-    << "regenerate the list with: corvalstrip params --markdown";
+  std::string command = "corvalstrip";
+  for (const std::string& arg : listing.command)
+    command += " " + arg;
+  EXPECT_EQ(Between(readme.str(), std::string("<!-- ") + listing.marker + ":begin -->\n",
+                    std::string("<!-- ") + listing.marker + ":end -->"),
+            printed.out)
+    << "regenerate the list with: " << command;
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, Readme,
+                         testing::Values(Listing{"params", {"params", "--markdown"}},
+                                         Listing{"presets", {"state", "presets", "--markdown"}}),
+                         [](const auto& info) { return std::string(info.param.marker); });
 
 } // namespace

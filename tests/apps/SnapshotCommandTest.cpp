@@ -127,7 +127,40 @@ INSTANTIATE_TEST_SUITE_P(
     GoodCase{"a switch by display text", {"--set", "Oversampling=Oversampling On"}, 248, 662, kOverX, kOverY,
              kOverId, 2, 1},
     GoodCase{"Bypass 0 takes the strip out", {"--set", "Bypass=0"}, 248, 662, kBypassX, kBypassY, kSwitchId, 1,
-             1}));
+             1},
+    GoodCase{"a factory preset", {"--preset", "overheads"}, 248, 662, kHPFX, kHPFY, kHPFId, 4, 1},
+    GoodCase{"a single setting over a preset given after it", {"--set", "HighPass=OFF", "--preset", "Overheads"}, 248,
+             662, kHPFX, kHPFY, kHPFId, 1, 1}));
+
+// A saved state of an editor at 1.5 times its size, "HighPass" at 80Hz.
+std::string ScaledState()
+{
+  const int32_t words[2] = {248, 662};
+  const float scale = 1.5f;
+  double values[11] = {0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 0};
+  std::string bytes(reinterpret_cast<const char*>(words), sizeof words);
+  bytes.append(reinterpret_cast<const char*>(&scale), sizeof scale);
+  bytes.append(reinterpret_cast<const char*>(values), sizeof values);
+  return bytes;
+}
+
+TEST(Snapshot, ASavedStateDrawsAtItsOwnScaleUnlessScaleIsGiven)
+{
+  Fixture f;
+  WriteBytes(f.out.File("s.state"), ScaledState());
+  for (const auto& [args, width] : std::vector<std::pair<std::vector<std::string>, int>>{{{}, 372}, {{"--scale", "1"}, 248}})
+  {
+    const std::string png = f.out.File("editor.png");
+    std::vector<std::string> run{"snapshot", png, "--resources", f.art.Path(), "--state", f.out.File("s.state")};
+    run.insert(run.end(), args.begin(), args.end());
+    const ProgramRun result = RunProgram(run, f.home);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Picture picture(png);
+    ASSERT_TRUE(picture.Ok());
+    EXPECT_EQ(picture.Width(), width);
+    EXPECT_EQ(MarkerFrame(picture.At(kHPFX, kHPFY, width / 248.0f)), 3) << "80Hz";
+  }
+}
 
 TEST(Snapshot, TheBubbleOfOneControlAsIfJustMoved)
 {
@@ -188,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
                   BadCase{"a bubble for nothing", {"--bubble", "Nope"}, "there is no parameter \"Nope\""},
                   BadCase{"a scale beyond twice", {"--scale", "3"}, "--scale"},
                   BadCase{"a display scale of 5", {"--display-scale", "5"}, "--display-scale"},
-                  BadCase{"no such resources folder", {"--resources", "/nonexistent/art"}, "is not a folder"}));
+                  BadCase{"no such resources folder", {"--resources", "/nonexistent/art"}, "is not a folder"},
+                  BadCase{"no such preset", {"--preset", "Drum Buss"}, "there is no factory preset and no file"},
+                  BadCase{"no such state file", {"--state", "/nonexistent/s.state"}, "cannot open the state file"}));
 
 TEST(SnapshotRefusal, AnOutputFolderThatDoesNotExist)
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <sys/stat.h>
@@ -69,12 +71,49 @@ TEST(StateFile, WritingIntoAMissingFolderFailsAndLeavesNothing)
   EXPECT_TRUE(dir.List().empty());
 }
 
+// What a file holds: zero bytes, or a state as the plug-in writes it (editor 248 x 662 at scale
+// 1, default values), unspoilt or with one field spoilt.
+constexpr int kZeros = -1;
+constexpr int kAsSaved = -2;
+
 struct ReadCase
 {
   const char* what;
   int size;          // bytes of the file; -1: no file, -2: a folder, -3: a pipe
   const char* message; // "" when it is accepted; "%s" stands for the path
+  int spoilAt = kZeros; // kZeros, kAsSaved, or where the spoilt field lies
+  double value = 0.0;   // written there (an int32 at 0 and 4, a float32 at 8, a float64 from 12)
 };
+
+// The bytes of a file of the case.
+std::string Contents(const ReadCase& c)
+{
+  if (c.spoilAt == kZeros)
+    return std::string(static_cast<size_t>(c.size), '\0');
+  iplug::IByteChunk chunk;
+  const int32_t width = 248, height = 662;
+  const float scale = 1.0f;
+  chunk.Put(&width);
+  chunk.Put(&height);
+  chunk.Put(&scale);
+  for (const ParamSpec& row : kParamTable)
+    chunk.Put(&row.defaultValue);
+  std::string bytes(reinterpret_cast<const char*>(chunk.GetData()), static_cast<size_t>(chunk.Size()));
+  if (c.spoilAt == 0 || c.spoilAt == 4)
+  {
+    const auto v = static_cast<int32_t>(c.value);
+    std::memcpy(bytes.data() + c.spoilAt, &v, 4);
+  }
+  else if (c.spoilAt == 8)
+  {
+    const auto v = static_cast<float>(c.value);
+    std::memcpy(bytes.data() + c.spoilAt, &v, 4);
+  }
+  else if (c.spoilAt >= 12)
+    std::memcpy(bytes.data() + c.spoilAt, &c.value, 8);
+  bytes.resize(static_cast<size_t>(c.size));
+  return bytes;
+}
 
 void PrintTo(const ReadCase& c, std::ostream* os)
 {
@@ -91,7 +130,7 @@ TEST_P(StateFileRead, AcceptsWhatThePlugInCanRestoreAndRefusesTheRest)
   TempDir dir;
   const std::string path = dir.Path("s.state");
   if (c.size >= 0)
-    apptest::WriteBytes(path, std::string(static_cast<size_t>(c.size), '\0'));
+    apptest::WriteBytes(path, Contents(c));
   else if (c.size == -2)
     mkdir(path.c_str(), 0777);
   else if (c.size == -3)
@@ -128,7 +167,41 @@ INSTANTIATE_TEST_SUITE_P(
              "least 12 are needed)"},
     ReadCase{"missing", -1, "cannot open the state file %s: No such file or directory"},
     ReadCase{"a folder", -2, "the state file %s is not a regular file"},
-    ReadCase{"a pipe", -3, "the state file %s is not a regular file"}));
+    ReadCase{"a pipe", -3, "the state file %s is not a regular file"},
+    ReadCase{"a state as saved", 100, "", kAsSaved},
+    ReadCase{"a state that ends within its values", 53, "", kAsSaved},
+    ReadCase{"a value that is not a number", 100,
+             "the state file %s is damaged: it gives \"Mid Gain\" the value not a number, and \"Mid Gain\" takes a "
+             "number from -15 to 15 (dB)",
+             12 + 8 * kMidGain, std::nan("")},
+    ReadCase{"a value above the range", 100,
+             "the state file %s is damaged: it gives \"Output Trim\" the value 40, and \"Output Trim\" takes a "
+             "number from -24 to 24 (dB)",
+             12 + 8 * kOutputTrim, 40.0},
+    ReadCase{"a fraction of a selector", 100,
+             "the state file %s is damaged: it gives \"HighPass\" the value 2.5, and \"HighPass\" takes a whole "
+             "number from 0 to 4, or one of OFF, 50Hz, 80Hz, 160Hz, 300Hz",
+             12 + 8 * kHighPass, 2.5},
+    ReadCase{"a damaged value in a state that then ends", 44,
+             "the state file %s is damaged: it gives \"Low Freq\" the value -1, and \"Low Freq\" takes a whole "
+             "number from 0 to 4, or one of OFF, 35Hz, 60Hz, 110Hz, 220Hz",
+             12 + 8 * kLowFreq, -1.0},
+    ReadCase{"a size below zero", 100,
+             "the state file %s is damaged: its editor size is 248 x -662, and a size is never below zero", 4, -662},
+    ReadCase{"a scale that is not a number", 100,
+             "the state file %s is damaged: its editor scale is not a number, and a scale is a number from zero up",
+             8, std::nan("")}));
+
+TEST(StateFile, APresetFileIsNoState)
+{
+  TempDir dir;
+  apptest::WriteBytes(dir.Path("mine.preset"), "Preamp Gain = 6 dB\nHighPass = 80Hz\n");
+  iplug::IByteChunk chunk;
+  std::string error;
+  EXPECT_FALSE(ReadStateFile(dir.Path("mine.preset"), chunk, error));
+  EXPECT_EQ(error, "the state file " + dir.Path("mine.preset") +
+                     " is text, not a saved state (a preset file is loaded with --preset)");
+}
 
 TEST(AtomicFile, AnAbandonedFileLeavesNothingAndTheOldContentsStay)
 {

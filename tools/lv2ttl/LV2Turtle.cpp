@@ -1,5 +1,6 @@
 #include "LV2Turtle.h"
 
+#include "FactoryPresets.h"
 #include "LV2Ports.h"
 
 #include <charconv>
@@ -21,6 +22,7 @@ constexpr const char* kPrefixes =
   "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
   "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
   "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
+  "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
   "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
   "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -190,6 +192,30 @@ std::string VariantTurtle(const Variant& v, const TurtleOptions& options)
   return t + " .\n\n";
 }
 
+// Both plug-ins have the same parameter ports, so every preset applies to both.
+std::string AppliesToBoth()
+{
+  std::string t = "\tlv2:appliesTo";
+  for (size_t i = 0; i < std::size(kVariants); ++i)
+    t += std::string(i ? " ," : "") + " " + Uri(kVariants[i].uri);
+  return t + " ;\n";
+}
+
+std::string PresetTurtle(const FactoryPreset& preset)
+{
+  std::string t = Uri(PresetURI(preset)) + "\n\ta pset:Preset ;\n" + AppliesToBoth();
+  t += "\trdfs:label " + TurtleString(preset.name) + " ;\n";
+  t += "\trdfs:comment " + TurtleString(preset.use) + " ;\n";
+  t += "\tlv2:port";
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    const ParamSpec& row = kParamTable[static_cast<size_t>(i)];
+    t += std::string(i ? " ," : "") + " [\n\t\tlv2:symbol " + TurtleString(ParamSymbol(row)) + " ;\n\t\tpset:value " +
+         PortNumber(row, preset.Value(i)) + "\n\t]";
+  }
+  return t + " .\n\n";
+}
+
 void CheckSymbolsUnique()
 {
   std::set<std::string> seen{"enabled", "latency", "in", "out", "in_l", "in_r", "out_l", "out_r"};
@@ -244,12 +270,21 @@ bool IsPortSymbol(const std::string& text)
   return true;
 }
 
+std::string PresetURI(const FactoryPreset& preset)
+{
+  return std::string(kProjectURI) + ":preset:" + NameSymbol(preset.name, '-');
+}
+
 std::string ManifestTurtle(const TurtleOptions& options)
 {
   std::string t = std::string(kPrefixes) + "\n";
   for (const Variant& v : kVariants)
     t += Uri(v.uri) + "\n\ta lv2:Plugin ;\n\tlv2:binary <" + kDspBinary +
          "> ;\n\trdfs:seeAlso <corvalstrip.ttl> .\n\n";
+  // Hosts find the presets here and read them from their own file when they are asked for.
+  for (const FactoryPreset& preset : kFactoryPresets)
+    t += Uri(PresetURI(preset)) + "\n\ta pset:Preset ;\n" + AppliesToBoth() + "\trdfs:seeAlso <" + kPresetsFile +
+         "> .\n\n";
   if (options.withUI)
     t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n\tlv2:binary <" + kUIBinary + "> ;\n\trdfs:seeAlso <corvalstrip.ttl> .\n";
   return t;
@@ -269,6 +304,20 @@ std::string PluginTurtle(const TurtleOptions& options)
          "\tlv2:optionalFeature ui:resize , ui:noUserResize , ui:touch , urid:map , opts:options ;\n"
          "\tlv2:extensionData ui:idleInterface ;\n"
          "\topts:supportedOption ui:scaleFactor .\n";
+  return t;
+}
+
+std::string PresetsTurtle()
+{
+  std::set<std::string> uris;
+  std::string t = std::string(kPrefixes) + "\n";
+  for (const FactoryPreset& preset : kFactoryPresets)
+  {
+    if (!uris.insert(PresetURI(preset)).second)
+      throw std::runtime_error("the preset \"" + std::string(preset.name) + "\" gives the URI " + PresetURI(preset) +
+                               ", which another preset has");
+    t += PresetTurtle(preset);
+  }
   return t;
 }
 

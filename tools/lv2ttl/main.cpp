@@ -1,5 +1,6 @@
-// corvalstrip-lv2ttl: writes the Turtle files of the LV2 bundle (manifest.ttl, corvalstrip.ttl)
-// into a folder, from the parameter table that the plug-in itself is built from.
+// corvalstrip-lv2ttl: writes the Turtle files of the LV2 bundle (manifest.ttl, corvalstrip.ttl,
+// presets.ttl) into a folder, from the parameter table and the factory presets that the plug-in
+// itself is built from.
 
 #include "LV2Turtle.h"
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
 {
   using namespace corvalstrip::lv2;
 
-  CLI::App app{"Writes manifest.ttl and corvalstrip.ttl of the Corvalstrip LV2 bundle into a folder."};
+  CLI::App app{"Writes manifest.ttl, corvalstrip.ttl and presets.ttl of the Corvalstrip LV2 bundle into a folder."};
   std::string outDir;
   bool noUI = false;
   TurtleOptions options;
@@ -78,8 +79,10 @@ int main(int argc, char** argv)
   {
     const std::string manifest = ManifestTurtle(options);
     const std::string plugin = PluginTurtle(options);
+    const std::string presets = PresetsTurtle();
     std::string error;
     if (!WriteFile(fs::path(outDir) / "corvalstrip.ttl", plugin, error) ||
+        !WriteFile(fs::path(outDir) / kPresetsFile, presets, error) ||
         !WriteFile(fs::path(outDir) / "manifest.ttl", manifest, error))
     {
       std::fprintf(stderr, "corvalstrip-lv2ttl: %s\n", error.c_str());

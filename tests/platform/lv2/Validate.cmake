@@ -1,12 +1,12 @@
-# Runs lv2_validate (VALIDATE) on the Turtle files of the bundle folder BUNDLE. Both files must
-# exist and be read (the validator only says "Skipping file" of a file it cannot read), and the
+# Runs lv2_validate (VALIDATE) on the Turtle files of the bundle folder BUNDLE. All three files
+# must exist and be read (the validator only says "Skipping file" of a file it cannot read), and the
 # validator must report no error and no warning.
-foreach(name manifest.ttl corvalstrip.ttl)
+foreach(name manifest.ttl corvalstrip.ttl presets.ttl)
   if(NOT EXISTS "${BUNDLE}/${name}")
     message(FATAL_ERROR "${BUNDLE}/${name} was not generated")
   endif()
 endforeach()
-execute_process(COMMAND "${VALIDATE}" "${BUNDLE}/manifest.ttl" "${BUNDLE}/corvalstrip.ttl"
+execute_process(COMMAND "${VALIDATE}" "${BUNDLE}/manifest.ttl" "${BUNDLE}/corvalstrip.ttl" "${BUNDLE}/presets.ttl"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(report "${out}${err}")
 string(FIND "${report}" "Skipping file ${BUNDLE}" skipped)
