@@ -18,5 +18,6 @@ void AddDemoCommand(CLI::App& app, Outcome& outcome);
 void AddDescribeCommand(CLI::App& app, Outcome& outcome);
 void AddSnapshotCommand(CLI::App& app, Outcome& outcome);
 void AddEditorCommand(CLI::App& app, Outcome& outcome);
+void AddResponseCommand(CLI::App& app, Outcome& outcome);
 
 } // namespace corvalstrip::app

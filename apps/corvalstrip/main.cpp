@@ -25,6 +25,7 @@ int main(int argc, char** argv)
   AddDescribeCommand(app, outcome);
   AddSnapshotCommand(app, outcome);
   AddEditorCommand(app, outcome);
+  AddResponseCommand(app, outcome);
 
   try
   {
