@@ -65,21 +65,24 @@ std::vector<double> PlayTone(Corvalstrip& strip, double peak, long periods, long
 HarmonicSweep MeasureHarmonics(const ParamValues& values, const HarmonicSweepOptions& options)
 {
   HarmonicSweep sweep;
-  const double rate = options.sampleRate;
-  const long window = std::lround(kWindowSeconds * rate);
-  if (window <= 0)
+  std::unique_ptr<Corvalstrip> strip = MakeSettledStrip(values, options.sampleRate);
+  if (!strip)
     return sweep;
+  // The rate as the strip holds it, which a host hands over in single precision.
+  const double rate = strip->GetSampleRate();
+  const long window = std::lround(kWindowSeconds * rate);
   const long periods = std::max(1L, std::lround(options.frequency * static_cast<double>(window) / rate));
   sweep.frequency = static_cast<double>(periods) * rate / static_cast<double>(window);
 
-  const int steps = static_cast<int>(std::floor((options.toDbfs - options.fromDbfs) / options.stepDb + 1e-9));
+  const double span = options.toDbfs - options.fromDbfs;
+  const int steps = options.stepDb > 0.0 && span > 0.0 ? static_cast<int>(std::floor(span / options.stepDb + 1e-9)) : 0;
   for (int s = 0; s <= steps; ++s)
   {
     const double inputDbfs = options.fromDbfs + s * options.stepDb;
-    std::unique_ptr<Corvalstrip> strip = MakeSettledStrip(values, rate);
     if (!strip)
-      return {};
+      strip = MakeSettledStrip(values, rate);
     const std::vector<double> out = PlayTone(*strip, std::pow(10.0, inputDbfs / 20.0), periods, window);
+    strip.reset(); // every level starts from a fresh instance
 
     HarmonicLevels levels;
     levels.inputDbfs = inputDbfs;

@@ -54,6 +54,8 @@ ImpulseResponse RecordImpulse(const ParamValues& values, double sampleRate)
   std::unique_ptr<Corvalstrip> strip = MakeSettledStrip(values, sampleRate);
   if (!strip)
     return impulse;
+  // The rate as the strip holds it, which a host hands over in single precision.
+  impulse.sampleRate = strip->GetSampleRate();
 
   // The impulse upwards on the left, downwards on the right.
   const float level = static_cast<float>(kImpulseLevel);
