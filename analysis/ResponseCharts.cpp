@@ -38,6 +38,16 @@ Axis FrequencyAxis()
   return axis;
 }
 
+// A chart over the frequency axis, its vertical axis still to be set.
+Chart FrequencyChart(const std::string& title, const std::string& note)
+{
+  Chart chart;
+  chart.title = title;
+  chart.note = note;
+  chart.x = FrequencyAxis();
+  return chart;
+}
+
 // Steps of `step` from lo to hi, both included when they are multiples of it.
 std::vector<double> Steps(double lo, double hi, double step)
 {
@@ -121,10 +131,7 @@ void MagnitudeRange(std::span<const ResponseCurve> curves, std::span<const Respo
 Chart MakeMagnitudeChart(std::span<const ResponseCurve> curves, std::span<const ResponsePoint> reference,
                          const std::string& note)
 {
-  Chart chart;
-  chart.title = "Corvalstrip frequency response";
-  chart.note = note;
-  chart.x = FrequencyAxis();
+  Chart chart = FrequencyChart("Corvalstrip frequency response", note);
   MagnitudeRange(curves, reference, chart.y.min, chart.y.max);
   const double span = chart.y.max - chart.y.min;
   const double step = span > 60.0 ? 12.0 : 6.0;
@@ -140,10 +147,7 @@ Chart MakeMagnitudeChart(std::span<const ResponseCurve> curves, std::span<const 
 Chart MakePhaseChart(std::span<const ResponseCurve> curves, std::span<const ResponsePoint> reference,
                      const std::string& note)
 {
-  Chart chart;
-  chart.title = "Corvalstrip phase response";
-  chart.note = note;
-  chart.x = FrequencyAxis();
+  Chart chart = FrequencyChart("Corvalstrip phase response", note);
   chart.y.min = -180.0;
   chart.y.max = 180.0;
   chart.y.ticks = Steps(-180.0, 180.0, 90.0);

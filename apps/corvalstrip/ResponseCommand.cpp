@@ -90,13 +90,11 @@ std::string_view Trim(std::string_view s)
   return s;
 }
 
-std::string Lower(std::string_view s)
+// Whether a is b in any case ("LABEL" is "label").
+bool SameWord(std::string_view a, std::string_view b)
 {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return out;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool LoadState(const std::string& file, CurveSetup& curve, std::string& error)
@@ -149,11 +147,11 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
       continue;
     any = true;
     const size_t eq = item.find('=');
-    const std::string key = eq == std::string_view::npos ? std::string() : Lower(Trim(item.substr(0, eq)));
+    const std::string_view key = eq == std::string_view::npos ? std::string_view() : Trim(item.substr(0, eq));
     const std::string value = eq == std::string_view::npos ? std::string() : Unquoted(Trim(item.substr(eq + 1)));
-    if (key == "label")
+    if (SameWord(key, "label"))
       curve.label = value;
-    else if (key == "state")
+    else if (SameWord(key, "state"))
     {
       if (!LoadState(value, curve, error))
         return false;
@@ -406,7 +404,7 @@ int Prepare(const ResponseArgs& args, Job& job)
     return UsageError("--tone " + Number("%g", args.tone) + ": give a frequency above 0 and below a quarter of the rate (" +
                       Number("%g", args.rate / 4.0) + " Hz), so that its 2nd harmonic can be measured");
 
-  const bool csvByName = args.out.size() > 4 && Lower(args.out.substr(args.out.size() - 4)) == ".csv";
+  const bool csvByName = args.out.size() > 4 && SameWord(std::string_view(args.out).substr(args.out.size() - 4), ".csv");
   job.csv = args.csv || csvByName;
   if (args.out.empty() && !job.csv)
     return UsageError("give the PNG file to write with -o FILE (or --csv for numbers on standard output)");
