@@ -110,28 +110,53 @@ std::vector<double> BelowNyquist(std::span<const double> frequencies, double sam
 void ReadResponse(const ImpulseResponse& impulse, std::span<const double> frequencies, std::span<ResponsePoint> out)
 {
   const size_t n = impulse.samples.size();
-  // The phasor of each frequency is advanced by multiplication and set afresh from the exact
-  // angle now and then, so that its rounding cannot build up over the record.
+  const double* h = impulse.samples.data();
+  const size_t count = std::min(frequencies.size(), out.size());
+  // Each frequency's phasor is turned on by a multiplication per sample and set afresh from the
+  // exact angle at the start of every run of kExactEvery samples, so that its rounding cannot
+  // build up over the record. Eight frequencies are read in one pass, whose chains of
+  // multiplications do not wait on each other; the arithmetic is written out in reals (the
+  // library's complex product guards against infinities at every step).
   constexpr size_t kExactEvery = 1024;
-  for (size_t k = 0; k < frequencies.size() && k < out.size(); ++k)
+  constexpr size_t kLanes = 8;
+  for (size_t first = 0; first < count; first += kLanes)
   {
-    const double f = frequencies[k];
-    const double w = 2.0 * std::numbers::pi * f / impulse.sampleRate;
-    const std::complex<double> step = std::polar(1.0, -w);
-    std::complex<double> sum = 0.0;
-    std::complex<double> phasor = 1.0;
-    for (size_t i = 0; i < n; ++i)
+    double w[kLanes], stepRe[kLanes], stepIm[kLanes], re[kLanes], im[kLanes];
+    double sumRe[kLanes] = {}, sumIm[kLanes] = {};
+    for (size_t l = 0; l < kLanes; ++l)
     {
-      if (i % kExactEvery == 0)
-        phasor = std::polar(1.0, -w * static_cast<double>(i));
-      sum += impulse.samples[i] * phasor;
-      phasor *= step;
+      w[l] = first + l < count ? 2.0 * std::numbers::pi * frequencies[first + l] / impulse.sampleRate : 0.0;
+      stepRe[l] = std::cos(w[l]);
+      stepIm[l] = -std::sin(w[l]);
     }
-    // Taking the latency out: the response of the output as if it came that much earlier.
-    const std::complex<double> aligned = sum * std::polar(1.0, w * impulse.latency);
-    out[k].frequency = f;
-    out[k].magnitudeDb = 20.0 * std::log10(std::abs(sum));
-    out[k].phaseDegrees = std::arg(aligned) * (180.0 / std::numbers::pi);
+    for (size_t start = 0; start < n; start += kExactEvery)
+    {
+      for (size_t l = 0; l < kLanes; ++l)
+      {
+        re[l] = std::cos(w[l] * static_cast<double>(start));
+        im[l] = -std::sin(w[l] * static_cast<double>(start));
+      }
+      const size_t end = std::min(n, start + kExactEvery);
+      for (size_t i = start; i < end; ++i)
+        for (size_t l = 0; l < kLanes; ++l)
+        {
+          sumRe[l] += h[i] * re[l];
+          sumIm[l] += h[i] * im[l];
+          const double nextRe = re[l] * stepRe[l] - im[l] * stepIm[l];
+          im[l] = re[l] * stepIm[l] + im[l] * stepRe[l];
+          re[l] = nextRe;
+        }
+    }
+    for (size_t l = 0; l < kLanes && first + l < count; ++l)
+    {
+      const std::complex<double> sum(sumRe[l], sumIm[l]);
+      // Taking the latency out: the response of the output as if it came that much earlier.
+      const std::complex<double> aligned = sum * std::polar(1.0, w[l] * impulse.latency);
+      ResponsePoint& p = out[first + l];
+      p.frequency = frequencies[first + l];
+      p.magnitudeDb = 20.0 * std::log10(std::abs(sum));
+      p.phaseDegrees = std::arg(aligned) * (180.0 / std::numbers::pi);
+    }
   }
 }
 
