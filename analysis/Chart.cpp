@@ -125,7 +125,8 @@ void DrawBackground(cairo_t* cr, double width, double height)
   cairo_pattern_destroy(paint);
 }
 
-void DrawGrid(cairo_t* cr, const Chart& chart, const Rect& area, double scale)
+// minor: the faint grid lines too (a small chart keeps to the labelled ones).
+void DrawGrid(cairo_t* cr, const Chart& chart, const Rect& area, double scale, bool minor)
 {
   cairo_rectangle(cr, area.x, area.y, area.width, area.height);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.16);
@@ -152,10 +153,13 @@ void DrawGrid(cairo_t* cr, const Chart& chart, const Rect& area, double scale)
     cairo_set_line_width(cr, line);
     cairo_stroke(cr);
   };
-  for (double v : chart.x.minorTicks)
-    vertical(v, 0.06);
-  for (double v : chart.y.minorTicks)
-    horizontal(v, 0.06);
+  if (minor)
+  {
+    for (double v : chart.x.minorTicks)
+      vertical(v, 0.06);
+    for (double v : chart.y.minorTicks)
+      horizontal(v, 0.06);
+  }
   for (double v : chart.x.ticks)
     vertical(v, 0.16);
   for (double v : chart.y.ticks)
@@ -364,7 +368,7 @@ void DrawChart(cairo_t* cr, double width, double height, const Chart& chart, cai
   const double scale = Scale(width, height);
   const Rect area = PlotArea(width, height, font != nullptr);
   DrawBackground(cr, width, height);
-  DrawGrid(cr, chart, area, font ? scale : std::min(scale, 0.5));
+  DrawGrid(cr, chart, area, font ? scale : std::min(scale, 0.5), font != nullptr);
   DrawSeries(cr, chart, area, font ? scale : std::max(scale, 0.5));
   if (font)
   {
