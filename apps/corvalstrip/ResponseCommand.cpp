@@ -141,6 +141,7 @@ std::string Unquoted(std::string_view s)
 bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
 {
   bool any = false;
+  std::vector<Setting> single; // in the order given, over the state
   for (const std::string_view item : GroupItems(text))
   {
     if (item.empty())
@@ -161,9 +162,10 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
       Setting setting{};
       if (!ParseAssignment(item, setting, error))
         return false;
-      curve.setup.settings.push_back(setting);
+      single.push_back(setting);
     }
   }
+  curve.setup.settings.insert(curve.setup.settings.end(), single.begin(), single.end());
   if (!any)
   {
     error = "it holds no setting; write settings as --set takes them, separated by commas, e.g. "
