@@ -19,5 +19,6 @@ void AddDescribeCommand(CLI::App& app, Outcome& outcome);
 void AddSnapshotCommand(CLI::App& app, Outcome& outcome);
 void AddEditorCommand(CLI::App& app, Outcome& outcome);
 void AddStateCommand(CLI::App& app, Outcome& outcome);
+void AddResponseCommand(CLI::App& app, Outcome& outcome);
 
 } // namespace corvalstrip::app

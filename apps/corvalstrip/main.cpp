@@ -26,6 +26,7 @@ int main(int argc, char** argv)
   AddSnapshotCommand(app, outcome);
   AddEditorCommand(app, outcome);
   AddStateCommand(app, outcome);
+  AddResponseCommand(app, outcome);
 
   try
   {

@@ -1,0 +1,109 @@
+#pragma once
+// Line charts drawn with Cairo in the colours of the strip's panel: painted steel behind, the
+// silk-screen cream for grid and texts, the name plate's gold and the knob caps' red, blue and
+// silver for the lines. A chart draws at any size into any Cairo context: with a font it has a
+// title, tick labels and a legend; without one it is the plot alone, edge to edge, for a
+// small display.
+
+#include <cairo.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace corvalstrip::analysis {
+
+struct Colour
+{
+  double r;
+  double g;
+  double b;
+};
+
+constexpr Colour Hex(unsigned v)
+{
+  return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0};
+}
+
+// The panel's colours (tools/artwork draws the panel in them).
+inline constexpr Colour kPaintTop = Hex(0x4c5866);
+inline constexpr Colour kPaintBottom = Hex(0x3c4653);
+inline constexpr Colour kInk = Hex(0xf2f0e6);    // silk-screen legends
+inline constexpr Colour kGold = Hex(0xd9b86a);   // the name plate's lettering
+inline constexpr Colour kRed = Hex(0xf0806c);    // knob caps
+inline constexpr Colour kBlue = Hex(0x86b2de);
+inline constexpr Colour kSilver = Hex(0xe2e4e6);
+inline constexpr Colour kLamp = Hex(0xffd27a);   // the lit switch
+inline constexpr Colour kKnobShade = Hex(0x8a9096); // the knobs' shaded side
+
+// The colour of the index-th line of a chart with several.
+Colour LineColour(int index);
+
+struct Axis
+{
+  double min = 0.0;
+  double max = 1.0;
+  bool logarithmic = false;
+  std::vector<double> ticks;      // labelled grid lines
+  std::vector<double> minorTicks; // faint grid lines without labels
+  double emphasis = std::numeric_limits<double>::quiet_NaN(); // a grid line drawn stronger (0 dB)
+  std::string title;              // "Frequency (Hz)"; for the vertical axis, its unit ("dB")
+  std::function<std::string(double)> label; // a tick's text; empty: the number as it is
+};
+
+struct Series
+{
+  std::vector<double> x;
+  std::vector<double> y; // NaN leaves a gap; values beyond the axis run off its edge
+  Colour colour = kGold;
+  double alpha = 1.0;
+  double width = 2.0; // line width at the chart's nominal size
+  bool dashed = false;
+};
+
+struct LegendEntry
+{
+  std::string text;
+  Colour colour = kGold;
+  double alpha = 1.0;
+  bool dashed = false;
+};
+
+struct Chart
+{
+  std::string title;
+  std::string note; // a line under the title
+  Axis x;
+  Axis y;
+  std::vector<Series> series; // later ones are drawn over earlier ones
+  std::vector<LegendEntry> legend;
+};
+
+struct Rect
+{
+  double x = 0.0;
+  double y = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
+
+// The nominal size the texts and lines are made for; other sizes scale them.
+inline constexpr double kNominalWidth = 960.0;
+inline constexpr double kNominalHeight = 540.0;
+
+// Where the data goes in a chart of width x height: inside the margins for the texts, or the
+// whole surface without them. The horizontal axis spans it from left to right and the vertical
+// one from bottom to top.
+Rect PlotArea(double width, double height, bool withText);
+
+// Draws the chart over the rectangle (0, 0, width, height) of cr's user space. With font
+// nullptr no text is drawn.
+void DrawChart(cairo_t* cr, double width, double height, const Chart& chart, cairo_font_face_t* font);
+
+// A Cairo font face for the font file at path (TrueType or OpenType), or nullptr when it
+// cannot be read. The caller releases it with cairo_font_face_destroy.
+cairo_font_face_t* LoadFontFace(const std::string& path);
+
+} // namespace corvalstrip::analysis

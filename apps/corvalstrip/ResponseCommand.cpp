@@ -1,0 +1,573 @@
+// corvalstrip response: the strip's frequency response, measured through fresh instances, as
+// a chart in a PNG file or as numbers in CSV; optionally its phase and its preamp's harmonics.
+
+#include "AtomicFile.h"
+#include "Commands.h"
+#include "Corvalstrip.h"
+#include "EditorSession.h"
+#include "HarmonicSweep.h"
+#include "ResourceLocator.h"
+#include "ResponseCharts.h"
+#include "Settings.h"
+#include "StateFile.h"
+#include "StripResponse.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace corvalstrip::app {
+
+namespace {
+
+using analysis::Chart;
+using analysis::ParamValues;
+using analysis::ResponseCurve;
+using analysis::ResponsePoint;
+
+constexpr const char* kPrefix = "corvalstrip response: ";
+
+// The frequencies of a response: 80 a decade, 1/24 octave apart, 241 from 20 Hz to 20 kHz.
+constexpr int kDefaultPoints = 241;
+constexpr int kMaxPoints = 10000;
+constexpr double kHighestRate = 768000.0;
+constexpr int kMinChartSide = 120;
+constexpr int kMaxChartSide = 8000;
+
+// What one curve is measured at, as the strip's other commands take it: a saved state, then
+// settings in the order given; and the curve's name in the legend.
+struct CurveSetup
+{
+  StripSetup setup;
+  std::string stateFile;
+  std::string label;
+  ParamValues values{}; // what an instance holds once the setup is applied
+};
+
+struct ResponseArgs
+{
+  SettingOptions settings;
+  std::string state;
+  std::string label;
+  std::vector<std::string> compare;
+  std::string out;
+  bool csv = false;
+  bool phase = false;
+  bool harmonics = false;
+  double rate = analysis::kDefaultSampleRate;
+  double tone = 1000.0;
+  int points = kDefaultPoints;
+  std::string size = "960x540";
+};
+
+int UsageError(const std::string& message)
+{
+  std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
+  return 2;
+}
+
+void Warn(const std::string& message)
+{
+  std::fprintf(stderr, "%swarning: %s\n", kPrefix, message.c_str());
+}
+
+std::string_view Trim(std::string_view s)
+{
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// Whether a is b in any case ("LABEL" is "label").
+bool SameWord(std::string_view a, std::string_view b)
+{
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool LoadState(const std::string& file, CurveSetup& curve, std::string& error)
+{
+  iplug::IByteChunk chunk;
+  if (!ReadStateFile(file, chunk, error))
+    return false;
+  curve.setup.state = std::move(chunk);
+  curve.stateFile = file;
+  return true;
+}
+
+// The items of a group: split at commas outside double quotes.
+std::vector<std::string_view> GroupItems(std::string_view text)
+{
+  std::vector<std::string_view> items;
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i)
+  {
+    if (i < text.size() && text[i] == '"')
+      quoted = !quoted;
+    else if (i == text.size() || (text[i] == ',' && !quoted))
+    {
+      items.push_back(Trim(text.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return items;
+}
+
+// A value in double quotes without them.
+std::string Unquoted(std::string_view s)
+{
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+    s = s.substr(1, s.size() - 2);
+  return std::string(s);
+}
+
+// A --compare group: items separated by commas, each a setting as --set takes it
+// ("Mid Gain=-6") or one of the group's own words: "label=TEXT" names the curve in the legend
+// (in double quotes it may hold commas), "state=FILE" loads a saved state before the group's
+// settings.
+bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
+{
+  bool any = false;
+  std::vector<Setting> single; // in the order given, over the state
+  for (const std::string_view item : GroupItems(text))
+  {
+    if (item.empty())
+      continue;
+    any = true;
+    const size_t eq = item.find('=');
+    const std::string_view key = eq == std::string_view::npos ? std::string_view() : Trim(item.substr(0, eq));
+    const std::string value = eq == std::string_view::npos ? std::string() : Unquoted(Trim(item.substr(eq + 1)));
+    if (SameWord(key, "label"))
+      curve.label = value;
+    else if (SameWord(key, "state"))
+    {
+      if (!LoadState(value, curve, error))
+        return false;
+    }
+    else
+    {
+      Setting setting{};
+      if (!ParseAssignment(item, setting, error))
+        return false;
+      single.push_back(setting);
+    }
+  }
+  curve.setup.settings.insert(curve.setup.settings.end(), single.begin(), single.end());
+  if (!any)
+  {
+    error = "it holds no setting; write settings as --set takes them, separated by commas, e.g. "
+            "\"Mid Freq=1.6kHz, Mid Gain=-6, label=cut\"";
+    return false;
+  }
+  return true;
+}
+
+// "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's name when there is one.
+std::string DefaultLabel(const CurveSetup& curve)
+{
+  std::string label = curve.stateFile.empty() ? "" : NameOf(curve.stateFile);
+  const std::string settings = DescribeSettings(curve.setup.settings);
+  if (!settings.empty())
+    label += (label.empty() ? "" : ", ") + settings;
+  return label.empty() ? "default settings" : label;
+}
+
+// The parameter values an instance holds once the setup is applied.
+ParamValues ValuesOf(const CurveSetup& curve)
+{
+  std::unique_ptr<Corvalstrip> strip(MakePlug(iplug::InstanceInfo{}));
+  if (ApplySetup(*strip, curve.setup) < 0)
+    Warn("the state file " + curve.stateFile + " ends early (" + std::to_string(curve.setup.state->Size()) +
+         " bytes); it was restored as far as it goes");
+  ParamValues values{};
+  for (int i = 0; i < kNumParams; ++i)
+    values[static_cast<size_t>(i)] = strip->GetParam(i)->Value();
+  return values;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos)
+    return false;
+  const char* end = text.data() + text.size();
+  const auto w = std::from_chars(text.data(), text.data() + x, width);
+  const auto h = std::from_chars(text.data() + x + 1, end, height);
+  return w.ec == std::errc{} && w.ptr == text.data() + x && h.ec == std::errc{} && h.ptr == end &&
+         width >= kMinChartSide && width <= kMaxChartSide && height >= kMinChartSide && height <= kMaxChartSide;
+}
+
+std::string Number(const char* format, double v)
+{
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v + 0.0);
+  return buf;
+}
+
+// "48 kHz", "44.1 kHz".
+std::string RateText(double rate)
+{
+  return Number("%g", rate / 1000.0) + " kHz";
+}
+
+// A CSV field, quoted when it has to be.
+std::string CsvField(const std::string& s)
+{
+  if (s.find_first_of(",\"\n\r") == std::string::npos)
+    return s;
+  std::string out = "\"";
+  for (char c : s)
+    out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// frequency_hz, then magnitude_db and phase_deg of each curve (prefixed with its label when
+// there are several).
+std::string ResponseCsv(const std::vector<ResponseCurve>& curves)
+{
+  std::string csv = "frequency_hz";
+  for (const ResponseCurve& c : curves)
+  {
+    const std::string prefix = curves.size() > 1 ? c.label + " " : "";
+    csv += "," + CsvField(prefix + "magnitude_db") + "," + CsvField(prefix + "phase_deg");
+  }
+  csv += "\n";
+  const size_t rows = curves.empty() ? 0 : curves.front().points.size();
+  for (size_t i = 0; i < rows; ++i)
+  {
+    csv += Number("%.6g", curves.front().points[i].frequency);
+    for (const ResponseCurve& c : curves)
+      csv += "," + Number("%.4f", c.points[i].magnitudeDb) + "," + Number("%.3f", c.points[i].phaseDegrees);
+    csv += "\n";
+  }
+  return csv;
+}
+
+// One row per curve and input level: the levels in and out, then each harmonic in dBc.
+std::string HarmonicsCsv(const std::array<analysis::HarmonicSweep, 2>& sweeps)
+{
+  size_t harmonics = 0;
+  for (const auto& sweep : sweeps)
+    for (const auto& l : sweep.levels)
+      harmonics = std::max(harmonics, l.harmonicsDbc.size());
+  std::string csv = "mic_pre,tone_hz,input_dbfs,fundamental_dbfs";
+  for (size_t h = 0; h < harmonics; ++h)
+    csv += ",h" + std::to_string(h + 2) + "_dbc";
+  csv += "\n";
+  for (int m = 0; m < 2; ++m)
+    for (const auto& l : sweeps[static_cast<size_t>(m)].levels)
+    {
+      csv += std::to_string(m) + "," + Number("%.6g", sweeps[static_cast<size_t>(m)].frequency) + "," + Number("%.1f", l.inputDbfs) + "," +
+             Number("%.4f", l.fundamentalDbfs);
+      for (size_t h = 0; h < harmonics; ++h)
+        csv += "," + (h < l.harmonicsDbc.size() && !std::isnan(l.harmonicsDbc[h]) ? Number("%.2f", l.harmonicsDbc[h])
+                                                                                  : std::string());
+      csv += "\n";
+    }
+  return csv;
+}
+
+// The font of the charts: the editor's own, from the program's resources, else the same font
+// or a common one installed on the system; nullptr if none can be read.
+cairo_font_face_t* ChartFont()
+{
+  const std::string resources = iplug::igraphics::DefaultBundleResourcesPath();
+  std::vector<std::string> candidates;
+  if (!resources.empty())
+    candidates.push_back(resources + "/Roboto-Regular.ttf");
+  candidates.push_back("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf");
+  candidates.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  for (const std::string& path : candidates)
+    if (access(path.c_str(), R_OK) == 0)
+      if (cairo_font_face_t* face = analysis::LoadFontFace(path))
+        return face;
+  return nullptr;
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length)
+{
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The charts one under the other, each width x height, as the bytes of a PNG file.
+bool ChartsPng(const std::vector<Chart>& charts, int width, int height, std::string& png, std::string& error)
+{
+  cairo_surface_t* surface =
+    cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height * static_cast<int>(charts.size()));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_surface_destroy(surface);
+    error = "cannot make an image of " + std::to_string(width) + " x " +
+            std::to_string(height * static_cast<int>(charts.size())) + " pixels";
+    return false;
+  }
+  cairo_font_face_t* font = ChartFont();
+  if (!font)
+    Warn("no font found (looked for Roboto-Regular.ttf in the program's resources and on the system); the charts "
+         "have no texts");
+  cairo_t* cr = cairo_create(surface);
+  for (size_t i = 0; i < charts.size(); ++i)
+  {
+    cairo_save(cr);
+    cairo_translate(cr, 0, static_cast<double>(height) * static_cast<double>(i));
+    analysis::DrawChart(cr, width, height, charts[i], font);
+    cairo_restore(cr);
+  }
+  cairo_destroy(cr);
+  if (font)
+    cairo_font_face_destroy(font);
+  cairo_surface_flush(surface);
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendPng, &png);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS)
+  {
+    error = std::string("cannot encode the PNG: ") + cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutput(const std::string& out, const std::string& bytes, std::string& error)
+{
+  if (out != "-")
+    return WriteFileAtomically(out, bytes.data(), bytes.size(), error);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+  {
+    error = "cannot write to standard output";
+    return false;
+  }
+  return true;
+}
+
+// Whether a curve is measured at the default settings.
+bool IsDefault(const CurveSetup& curve)
+{
+  return curve.setup.settings.empty() && !curve.setup.state;
+}
+
+struct Job
+{
+  CurveSetup own;                  // the command's own settings: also those of the harmonics
+  std::vector<CurveSetup> curves;  // the curves to draw, in the legend's order
+  int width = 0;
+  int height = 0;
+  bool csv = false;
+};
+
+// Everything the arguments say, checked before anything is measured.
+int Prepare(const ResponseArgs& args, Job& job)
+{
+  std::string error;
+  CurveSetup main;
+  if (!args.settings.Resolve(main.setup.settings, error))
+    return UsageError(error);
+  if (!args.state.empty() && !LoadState(args.state, main, error))
+    return UsageError(error);
+  main.label = args.label;
+  main.values = ValuesOf(main);
+  // Groups to compare are drawn without the command's own curve when it is the default one,
+  // which the faint line shows anyway.
+  if (!(IsDefault(main) && main.label.empty() && !args.compare.empty()))
+    job.curves.push_back(main);
+  job.own = std::move(main);
+  for (const std::string& group : args.compare)
+  {
+    CurveSetup curve;
+    if (!ParseGroup(group, curve, error))
+      return UsageError("--compare \"" + group + "\": " + error);
+    curve.values = ValuesOf(curve);
+    job.curves.push_back(std::move(curve));
+  }
+  for (CurveSetup& curve : job.curves)
+    if (curve.label.empty())
+      curve.label = DefaultLabel(curve);
+
+  if (!ParseSize(args.size, job.width, job.height))
+    return UsageError("--size " + args.size + ": give WIDTHxHEIGHT in pixels, each from " +
+                      std::to_string(kMinChartSide) + " to " + std::to_string(kMaxChartSide) + ", e.g. 960x540");
+  if (!(args.rate > Corvalstrip::kLowestSampleRate && args.rate <= kHighestRate))
+    return UsageError("--rate " + Number("%g", args.rate) + ": the strip runs at rates above " +
+                      Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " + Number("%g", kHighestRate) + " Hz");
+  if (!(args.tone > 0.0 && args.tone < args.rate / 4.0))
+    return UsageError("--tone " + Number("%g", args.tone) + ": give a frequency above 0 and below a quarter of the rate (" +
+                      Number("%g", args.rate / 4.0) + " Hz), so that its 2nd harmonic can be measured");
+
+  const bool csvByName = args.out.size() > 4 && SameWord(std::string_view(args.out).substr(args.out.size() - 4), ".csv");
+  job.csv = args.csv || csvByName;
+  if (args.out.empty() && !job.csv)
+    return UsageError("give the PNG file to write with -o FILE (or --csv for numbers on standard output)");
+  if (args.out == "-" && !job.csv && isatty(STDOUT_FILENO))
+    return UsageError("standard output is a terminal; give -o FILE for the PNG, or redirect the output");
+  if (!args.out.empty() && IsDirectory(args.out))
+    return UsageError("-o " + args.out + " is a folder; give the name of the file to write");
+  if (!args.out.empty() && args.out != "-")
+    for (const CurveSetup& curve : job.curves)
+      if (!curve.stateFile.empty() && SameFile(args.out, curve.stateFile))
+        return UsageError("the output " + args.out + " is the state file " + curve.stateFile + "; it is not overwritten");
+  return 0;
+}
+
+// Both preamp curves at the given settings, whose "Preamp Gain" is the drive.
+std::array<analysis::HarmonicSweep, 2> SweepBothCurves(const ParamValues& values, double rate, double tone)
+{
+  analysis::HarmonicSweepOptions options;
+  options.sampleRate = rate;
+  options.frequency = tone;
+  std::array<analysis::HarmonicSweep, 2> sweeps;
+  for (int m = 0; m < 2; ++m)
+  {
+    ParamValues v = values;
+    v[kMicPre] = m;
+    sweeps[static_cast<size_t>(m)] = analysis::MeasureHarmonics(v, options);
+  }
+  return sweeps;
+}
+
+std::vector<ResponsePoint> Measure(const ParamValues& values, double rate, const std::vector<double>& frequencies,
+                                   int& latency)
+{
+  std::vector<ResponsePoint> points(frequencies.size());
+  latency = analysis::MeasureResponse(values, rate, frequencies, points);
+  return points;
+}
+
+// The magnitude chart, and the phase and harmonics charts when asked for, in that order.
+// The default settings are the faint line behind the curves unless one of them is that.
+std::vector<Chart> MakeCharts(const ResponseArgs& args, const Job& job, const std::vector<ResponseCurve>& curves,
+                              const std::set<int>& latencies, const ParamValues& own,
+                              const std::vector<double>& frequencies)
+{
+  int latency = 0;
+  std::vector<ResponsePoint> reference;
+  if (std::none_of(job.curves.begin(), job.curves.end(), IsDefault))
+    reference = Measure(analysis::DefaultParamValues(), args.rate, frequencies, latency);
+  const std::string measured = "Measured at " + RateText(args.rate) + ": an impulse at \u2212" +
+                               Number("%g", -analysis::kImpulseLevelDbfs) + " dBFS played through the strip";
+  std::vector<Chart> charts;
+  charts.push_back(analysis::MakeMagnitudeChart(curves, reference, measured));
+  if (args.phase)
+  {
+    std::string delays;
+    for (int l : latencies)
+      delays += (delays.empty() ? "" : ", ") + std::to_string(l);
+    charts.push_back(analysis::MakePhaseChart(curves, reference,
+                                              measured + "; its reported latency (" + delays + " samples) taken out"));
+  }
+  if (args.harmonics)
+  {
+    const auto sweeps = SweepBothCurves(own, args.rate, args.tone);
+    charts.push_back(analysis::MakeHarmonicsChart(
+      sweeps[0], sweeps[1],
+      "A " + Number("%g", sweeps[0].frequency) + " Hz sine through the strip at " + RateText(args.rate) +
+        ", \"Preamp Gain\" " + FormatValue(kPreampGain, own[kPreampGain]) +
+        "; levels relative to the fundamental at the output"));
+  }
+  return charts;
+}
+
+int RunResponse(const ResponseArgs& args)
+{
+  Job job;
+  if (const int code = Prepare(args, job))
+    return code;
+
+  const std::vector<double> frequencies = analysis::BelowNyquist(
+    analysis::LogFrequencies(analysis::kLowestFrequency, analysis::kHighestFrequency, args.points), args.rate);
+  if (frequencies.size() < static_cast<size_t>(args.points))
+    Warn("half of " + Number("%g", args.rate) + " Hz lies below " + Number("%g", analysis::kHighestFrequency) +
+         " Hz; the response ends there");
+
+  const ParamValues& own = job.own.values;
+  std::string bytes;
+  std::string error;
+  if (job.csv && args.harmonics)
+    bytes = HarmonicsCsv(SweepBothCurves(own, args.rate, args.tone));
+  else
+  {
+    std::vector<ResponseCurve> curves;
+    std::set<int> latencies;
+    for (size_t c = 0; c < job.curves.size(); ++c)
+    {
+      int latency = 0;
+      curves.push_back({job.curves[c].label, Measure(job.curves[c].values, args.rate, frequencies, latency)});
+      latencies.insert(latency);
+    }
+    if (job.csv)
+      bytes = ResponseCsv(curves);
+    else if (!ChartsPng(MakeCharts(args, job, curves, latencies, own, frequencies), job.width, job.height, bytes, error))
+    {
+      std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+      return 1;
+    }
+  }
+
+  if (!WriteOutput(args.out.empty() ? "-" : args.out, bytes, error))
+  {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+void AddResponseCommand(CLI::App& app, Outcome& outcome)
+{
+  auto args = std::make_shared<ResponseArgs>();
+  CLI::App* cmd = app.add_subcommand(
+    "response", "Measure the strip's frequency response and draw it: corvalstrip response [settings] -o curve.png, "
+                "or --csv for the numbers");
+  cmd->add_option("-o,--out", args->out,
+                  "The file to write: a PNG chart, or CSV with --csv or a name ending in .csv; - is standard output "
+                  "(the default for CSV)")
+    ->type_name("FILE")
+    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  cmd->add_flag("--csv", args->csv,
+                "Write numbers instead of a chart: frequency_hz, magnitude_db, phase_deg (the reported latency taken "
+                "out of the phase); with --compare, the two columns of each curve after its label; with --harmonics, "
+                "the harmonic levels instead");
+  cmd->add_option("--compare", args->compare,
+                  "Another curve in the same chart (repeatable): settings as --set takes them, separated by commas, and "
+                  "optionally label=TEXT for the legend and state=FILE for a saved state loaded first, e.g. "
+                  "--compare \"Mid Freq=1.6kHz, Mid Gain=-6, label=cut\"")
+    ->type_name("SETTINGS")
+    ->allow_extra_args(false);
+  cmd->add_option("--label", args->label, "The name of the curve of the command's own settings in the legend")
+    ->type_name("TEXT");
+  cmd->add_option("--state", args->state, "Load a saved state (100 bytes) before the other settings")->type_name("FILE");
+  cmd->add_flag("--phase", args->phase, "Add a chart of the phase under the magnitude");
+  cmd->add_flag("--harmonics", args->harmonics,
+                "Add a chart of the preamp's harmonics (2nd to 5th, dBc) against the input level, -60 to 0 dBFS, for "
+                "\"Mic Pre\" 0 and 1, at the command's own settings (its \"Preamp Gain\" is the drive)");
+  cmd->add_option("--tone", args->tone, "The sine of --harmonics, in Hz (default 1000)")->type_name("HZ");
+  cmd->add_option("--rate", args->rate, "The sample rate the strip runs at, in Hz (default 48000)")->type_name("HZ");
+  cmd->add_option("--points", args->points,
+                  "Frequencies from 20 Hz to 20 kHz, evenly spaced on a logarithmic scale (default 241: 1/24 octave)")
+    ->check(CLI::Range(2, kMaxPoints))
+    ->type_name("N");
+  cmd->add_option("--size", args->size, "The size of each chart in pixels (default 960x540)")->type_name("WxH");
+  args->settings.AddTo(*cmd);
+  cmd->footer(SettingOptions::ParameterHelp() +
+              "\nThe strip is measured as it plays: an impulse at -80 dBFS (small enough that the preamp stays "
+              "linear), upwards on one channel and downwards on the other, through a new instance at the rate, with "
+              "the settings in place and settled before the first sample. The chart shows the default settings as a "
+              "faint line behind the curves.");
+
+  cmd->callback([args, &outcome] { outcome.exitCode = RunResponse(*args); });
+}
+
+} // namespace corvalstrip::app
