@@ -193,8 +193,9 @@ TEST(CommandLine, ARenderPrintsItsClosingLine)
 {
   TempDir dir;
   const ProgramResult r = RunProgram({"render", Input(dir), dir.Path("out.wav"), "--format", "flac", "--bits", "16"});
-  EXPECT_NE(r.exitCode, 0) << "a .wav name for FLAC output is refused";
-  EXPECT_NE(r.err.find("ends in .wav but the output would be FLAC"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 2) << "a .wav name for FLAC output is refused";
+  EXPECT_EQ(r.err, "corvalstrip render: the output name " + dir.Path("out.wav") +
+                     " ends in .wav but --format asks for FLAC; choose a name ending in .flac, or leave --format out\n");
 
   const ProgramResult ok = RunProgram({"render", Input(dir), dir.Path("out.flac"), "--format", "flac", "--bits", "16"});
   ASSERT_EQ(ok.exitCode, 0) << ok.err;
@@ -446,7 +447,8 @@ TEST(CommandLine, AnInterruptMidFileLeavesNoOutputAndNoTemporaryFile)
     TempDir dir;
     TempDir io;
     // The input arrives through a pipe, so the render is surely under way, and waiting for
-    // more, when the signal comes.
+    // more, when the signal comes: the half written is more than the pipe holds, so the write
+    // returns only once the program has taken most of it.
     const std::string src = Input(io, "src.wav", 2, 96000);
     const std::string bytes = apptest::ReadBytes(src);
     ASSERT_EQ(mkfifo(dir.Path("in.wav").c_str(), 0666), 0);
@@ -457,7 +459,6 @@ TEST(CommandLine, AnInterruptMidFileLeavesNoOutputAndNoTemporaryFile)
     fcntl(fd, F_SETFL, 0);
     const size_t half = bytes.size() / 2;
     ASSERT_EQ(write(fd, bytes.data(), half), static_cast<ssize_t>(half));
-    ASSERT_TRUE(WaitFor([&] { return dir.List().size() == 2; })) << "the temporary output appears";
     ASSERT_EQ(kill(child.pid, sig), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     close(fd);

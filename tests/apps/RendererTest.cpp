@@ -5,6 +5,7 @@
 #include "HandChain.h"
 #include "Settings.h"
 #include "StateFile.h"
+#include "StopRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -370,20 +371,111 @@ TEST(OutputFormatChoice, WhatTheEncoderRefusesOnlyAtTheStartIsReportedAndLeavesN
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
 }
 
-TEST(OutputName, AnExtensionThatPromisesAnotherContainerIsRefused)
+// --- The output name's extension picks the container ---
+
+struct ExtensionCase
 {
-  std::string error;
-  EXPECT_TRUE(CheckOutputName("a/out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, error));
-  EXPECT_TRUE(CheckOutputName("a/out.WAV", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, error));
-  EXPECT_TRUE(CheckOutputName("a/out", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, error));
-  EXPECT_TRUE(CheckOutputName("a/out.render", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, error));
-  EXPECT_TRUE(CheckOutputName("a/out.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, error));
-  EXPECT_FALSE(CheckOutputName("a/out.flac", SF_FORMAT_WAV | SF_FORMAT_PCM_16, error));
-  EXPECT_EQ(error, "the output name a/out.flac ends in .flac but the output would be WAV; choose the format with "
-                   "--format, or a name ending in .wav");
-  EXPECT_FALSE(CheckOutputName("out.wav", SF_FORMAT_OGG | SF_FORMAT_VORBIS, error));
-  EXPECT_NE(error.find("a name ending in .ogg"), std::string::npos);
+  const char* name;
+  int input;
+  int expected;
+};
+
+void PrintTo(const ExtensionCase& c, std::ostream* os)
+{
+  *os << c.name << " from " << DescribeFormat(c.input);
 }
+
+class OutputExtension : public testing::TestWithParam<ExtensionCase>
+{
+};
+
+TEST_P(OutputExtension, PicksTheContainerWhereTheInputsDoesNotFitIt)
+{
+  const ExtensionCase& c = GetParam();
+  TempDir dir;
+  WriteSound(dir.Path("in"), c.input, 2, 48000, apptest::TestSignal(2, 4800, 48000));
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult r = RenderFile(passThrough, dir.Path("in"), dir.Path(c.name), RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.format, c.expected) << DescribeFormat(r.format);
+  EXPECT_EQ(ReadSound(dir.Path(c.name)).info.format, c.expected);
+}
+
+constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+INSTANTIATE_TEST_SUITE_P(
+  Names, OutputExtension,
+  testing::Values(ExtensionCase{"out.flac", kWav16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                  ExtensionCase{"OUT.FLAC", kWav16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.aif", SF_FORMAT_WAV | SF_FORMAT_PCM_24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                  ExtensionCase{"out.aiff", kWav16, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.aifc", kWav16, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.ogg", kWav16, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                  ExtensionCase{"out.oga", kWav16, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                  ExtensionCase{"out.opus", kWav16, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+                  ExtensionCase{"out.mp3", kWav16, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+                  ExtensionCase{"out.caf", kWav16, SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.w64", kWav16, SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.au", kWav16, SF_FORMAT_AU | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.snd", kWav16, SF_FORMAT_AU | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.rf64", kWav16, SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.wav", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                  ExtensionCase{"out.wav", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                  ExtensionCase{"out.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, SF_FORMAT_RF64 | SF_FORMAT_PCM_24},
+                  ExtensionCase{"out.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+                  ExtensionCase{"no-extension", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                  ExtensionCase{".hidden", SF_FORMAT_CAF | SF_FORMAT_PCM_16, SF_FORMAT_CAF | SF_FORMAT_PCM_16}));
+
+struct NameCheckCase
+{
+  const char* what;
+  const char* name;
+  const char* container; // --format, or ""
+  bool refuseUnknown;
+  const char* message; // "" where the name is accepted
+};
+
+void PrintTo(const NameCheckCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class OutputNameCheck : public testing::TestWithParam<NameCheckCase>
+{
+};
+
+TEST_P(OutputNameCheck, RefusesAnUnknownOrContradictingExtensionWithTheKnownOnes)
+{
+  const NameCheckCase& c = GetParam();
+  std::string error;
+  const bool ok = CheckOutputName(c.name, *c.container ? FormatFromName(c.container) : 0, c.refuseUnknown, error);
+  EXPECT_EQ(ok, !*c.message);
+  EXPECT_EQ(ok ? std::string() : error, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, OutputNameCheck,
+  testing::Values(
+    NameCheckCase{"an unknown extension", "a/out.xyz", "", true,
+                  "the output name a/out.xyz ends in .xyz, which names no container; the known extensions are .wav, "
+                  ".flac, .aif, .aiff, .aifc, .ogg, .oga, .opus, .mp3, .caf, .w64, .au, .snd, .rf64 (or choose the "
+                  "container with --format)"},
+    NameCheckCase{"an unknown extension with --format", "a/out.xyz", "flac", true, ""},
+    NameCheckCase{"an unknown extension of a name made from the input's", "a/take.1", "", false, ""},
+    NameCheckCase{"a dot in the folder only", "a.b/out", "", true, ""},
+    NameCheckCase{"--format against the extension", "a/out.wav", "flac", true,
+                  "the output name a/out.wav ends in .wav but --format asks for FLAC; choose a name ending in "
+                  ".flac, or leave --format out"},
+    NameCheckCase{"never a WAV inside .mp3", "out.mp3", "wav", true,
+                  "the output name out.mp3 ends in .mp3 but --format asks for WAV; choose a name ending in .wav, or "
+                  "leave --format out"},
+    NameCheckCase{"Vorbis is not Opus", "out.opus", "ogg", true,
+                  "the output name out.opus ends in .opus but --format asks for Ogg; choose a name ending in .ogg, "
+                  "or leave --format out"},
+    NameCheckCase{"Opus in .ogg", "out.ogg", "opus", true, ""},
+    NameCheckCase{"WAVEX in .wav", "out.wav", "wavex", true, ""},
+    NameCheckCase{"RF64 in .wav", "out.wav", "rf64", true, ""}));
 
 // --- Integer output: clipping, rounding, dither ---
 
@@ -551,7 +643,7 @@ TEST(Render, NonFiniteInputBecomesSilenceAndIsCounted)
   EXPECT_EQ(r.nonFinite, 3u);
   EXPECT_EQ(ReadSound(dir.Path("out.wav")).samples,
             (std::vector<float>{0.25f, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f, 0.125f, 0.0f}));
-  EXPECT_NE(Summary(r, "a", "b").find("; 3 non-finite input samples replaced by 0"), std::string::npos);
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{"3 non-finite input samples (NaN or infinite) were replaced by silence"}));
   EXPECT_EQ(r.in.PeakDb(), 20.0 * std::log10(0.5)) << "levels of the finite samples";
 }
 
@@ -634,8 +726,8 @@ std::pair<std::string, std::string> Arrange(const std::string& what, const TempD
     link(good.c_str(), dir.Path("hard.wav").c_str());
     return {good, dir.Path("hard.wav")};
   }
-  if (what == "output name promises another format")
-    return {good, dir.Path("out.flac")};
+  if (what == "output name promises no format")
+    return {good, dir.Path("out.mp4")};
   return {good, dir.Path("out.wav")};
 }
 
@@ -671,9 +763,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "the output %s/link.wav is this input file itself; choose another output name"},
     RefusalCase{"output is a hard link to the input",
                 "the output %s/hard.wav is this input file itself; choose another output name"},
-    RefusalCase{"output name promises another format",
-                "the output name %s/out.flac ends in .flac but the output would be WAV; choose the format with "
-                "--format, or a name ending in .wav"}));
+    RefusalCase{"output name promises no format",
+                "the output name %s/out.mp4 ends in .mp4, which names no container; the known extensions are "
+                ".wav, .flac, .aif, .aiff, .aifc, .ogg, .oga, .opus, .mp3, .caf, .w64, .au, .snd, .rf64 (or "
+                "choose the container with --format)"}));
 
 // --- Outputs appear whole or not at all ---
 
@@ -681,7 +774,7 @@ INSTANTIATE_TEST_SUITE_P(
 class StoppingProcessor : public iplug::IPlugProcessor
 {
 public:
-  StoppingProcessor(std::atomic<int>& stop, int afterBlocks)
+  StoppingProcessor(StopRequest& stop, int afterBlocks)
     : iplug::IPlugProcessor(iplug::Config{})
     , mStop(stop)
     , mAfter(afterBlocks)
@@ -691,11 +784,11 @@ public:
   {
     iplug::IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
     if (++mBlocks == mAfter)
-      mStop.store(2);
+      mStop.Raise(2);
   }
 
 private:
-  std::atomic<int>& mStop;
+  StopRequest& mStop;
   int mAfter;
   int mBlocks = 0;
 };
@@ -707,7 +800,7 @@ TEST(AtomicOutput, AStopMidFileLeavesNeitherTheOutputNorATemporaryFile)
     SCOPED_TRACE(after);
     TempDir dir;
     WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 20000, 48000));
-    std::atomic<int> stop{0};
+    StopRequest stop;
     StoppingProcessor proc(stop, after);
     RenderOptions options;
     options.blockSize = 512;
@@ -723,7 +816,7 @@ TEST(AtomicOutput, AnExistingOutputIsReplacedOnlyWhenTheNewOneIsComplete)
   TempDir dir;
   WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 20000, 48000));
   apptest::WriteBytes(dir.Path("out.wav"), "old contents");
-  std::atomic<int> stop{0};
+  StopRequest stop;
   StoppingProcessor proc(stop, 5);
   const RenderResult stopped = RenderFile(proc, dir.Path("in.wav"), dir.Path("out.wav"), {}, {&stop, nullptr});
   EXPECT_FALSE(stopped.ok);

@@ -139,7 +139,6 @@ TEST(AtomicFile, AnAbandonedFileLeavesNothingAndTheOldContentsStay)
     std::string error;
     ASSERT_TRUE(file.Create(dir.Path("f"), error)) << error;
     ASSERT_EQ(write(file.Fd(), "new", 3), 3);
-    EXPECT_EQ(dir.List().size(), 2u) << "the temporary file sits beside the final one";
   }
   EXPECT_EQ(apptest::ReadBytes(dir.Path("f")), "old");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"f"}));
