@@ -200,15 +200,17 @@ int64_t PromisedFrames(const std::string& log, const SF_INFO& info)
       promised = NumberFrom(line, at); // AIFF: the COMM chunk's frames
     else if ((at = line.find("value from 'ds64' chunk of")) != std::string::npos)
       promised = NumberFrom(line, at + 26); // RF64
-    else if (frameBytes > 0 && line.find("(should be") != std::string::npos)
+    else if (frameBytes > 0 && line.find("(should be") != std::string::npos &&
+             (at = line.find(':')) != std::string::npos)
     {
-      const int64_t given = NumberFrom(line, line.find(':'));
+      const std::string label = line.substr(0, line.find_last_not_of(" \t", at - 1) + 1);
+      const int64_t given = NumberFrom(line, at);
       const int64_t there = NumberFrom(line, line.find("(should be"));
       if (given <= 0 || given >= kPlaceholderLength)
         continue;
-      if (major == SF_FORMAT_W64 && line.rfind("riff", 0) == 0 && there >= 0)
+      if (major == SF_FORMAT_W64 && label == "riff" && there >= 0)
         promised = info.frames + (given - there) / frameBytes; // W64 notes only the whole file's length
-      else if (major != SF_FORMAT_W64 && (line.rfind("data :", 0) == 0 || line.rfind("Data Size :", 0) == 0))
+      else if (major != SF_FORMAT_W64 && (label == "data" || label == "Data Size"))
         promised = given / frameBytes; // WAV, RF64 and AU: the bytes of the data chunk
     }
   }

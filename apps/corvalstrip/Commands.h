@@ -18,5 +18,7 @@ void AddDemoCommand(CLI::App& app, Outcome& outcome);
 void AddDescribeCommand(CLI::App& app, Outcome& outcome);
 void AddSnapshotCommand(CLI::App& app, Outcome& outcome);
 void AddEditorCommand(CLI::App& app, Outcome& outcome);
+// Hidden: the manual page and the bash completion, made from the commands registered before it.
+void AddDocsCommand(CLI::App& app, Outcome& outcome);
 
 } // namespace corvalstrip::app

@@ -137,7 +137,7 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
   if (s.pid == 0)
   {
     const int out = options.stdoutFd >= 0 ? options.stdoutFd : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = options.stderrFd >= 0 ? options.stderrFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = options.stdinFd >= 0 ? options.stdinFd : open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0)
       _exit(127);

@@ -64,6 +64,7 @@ struct RunOptions
   long fileSizeLimit = 0; // bytes; SIGXFSZ keeps its default action, which ends the child unless it ignores it
   int stdinFd = -1;       // the child's standard input (default /dev/null); the caller keeps and closes it
   int stdoutFd = -1;      // the child's standard output (default the output file); the caller keeps and closes it
+  int stderrFd = -1;      // the child's standard error (default the error file); the caller keeps and closes it
   bool asNobody = false;  // run as the user nobody, without groups (see CanRunAsNobody)
 };
 

@@ -647,6 +647,213 @@ TEST(Render, NonFiniteInputBecomesSilenceAndIsCounted)
   EXPECT_EQ(r.in.PeakDb(), 20.0 * std::log10(0.5)) << "levels of the finite samples";
 }
 
+// --- Warnings: what the render could not keep ---
+
+struct CutShortCase
+{
+  const char* what;
+  int format;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class CutShortInput : public testing::TestWithParam<CutShortCase>
+{
+};
+
+// libsndfile reads a file cut short as far as it goes and says nothing; the render says how
+// much its header promised.
+TEST_P(CutShortInput, IsRenderedAsFarAsItGoesWithAWarningOfFramesExpectedAndRead)
+{
+  const CutShortCase& c = GetParam();
+  TempDir dir;
+  WriteSound(dir.Path("whole"), c.format, 2, 48000, apptest::TestSignal(2, 48000, 48000));
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  RenderOptions options;
+  options.container = SF_FORMAT_WAV;
+  const RenderResult whole = RenderFile(passThrough, dir.Path("whole"), dir.Path("whole.wav"), options);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  EXPECT_EQ(whole.warnings, std::vector<std::string>{}) << "a whole file gives no warning";
+
+  const std::string bytes = apptest::ReadBytes(dir.Path("whole"));
+  apptest::WriteBytes(dir.Path("cut"), bytes.substr(0, bytes.size() / 2));
+  iplug::IPlugProcessor again{iplug::Config{}};
+  const RenderResult cut = RenderFile(again, dir.Path("cut"), dir.Path("cut.wav"), options);
+  ASSERT_TRUE(cut.ok) << cut.error;
+  EXPECT_GT(cut.frames, 20000);
+  EXPECT_LT(cut.frames, 25000);
+  EXPECT_EQ(cut.warnings, (std::vector<std::string>{"it is shorter than its header says: 48000 frames expected, " +
+                                                    std::to_string(cut.frames) +
+                                                    " read; the frames that are there were rendered"}));
+  EXPECT_EQ(ReadSound(dir.Path("cut.wav")).info.frames, cut.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutShortInput,
+                         testing::Values(CutShortCase{"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                         CutShortCase{"WAV float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                                         CutShortCase{"WAVEX 24-bit", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+                                         CutShortCase{"RF64 16-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+                                         CutShortCase{"W64 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                                         CutShortCase{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                                         CutShortCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16}));
+
+// A WAV whose data length was never filled in, as writers of streams leave it, promises nothing.
+TEST(CutShortInput, AStreamedLengthPromisesNothing)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, apptest::TestSignal(1, 1000, 48000));
+  std::string bytes = apptest::ReadBytes(dir.Path("in.wav"));
+  const size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  bytes.replace(data + 4, 4, "\xff\xff\xff\xff");
+  bytes.replace(4, 4, "\xff\xff\xff\xff");
+  apptest::WriteBytes(dir.Path("streamed.wav"), bytes);
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult r = RenderFile(passThrough, dir.Path("streamed.wav"), dir.Path("out.wav"), RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.frames, 1000);
+  EXPECT_EQ(r.warnings, std::vector<std::string>{});
+}
+
+struct ClipCase2
+{
+  const char* what;
+  int format; // of the output
+  bool dither;
+  std::vector<float> in;
+};
+
+void PrintTo(const ClipCase2& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class ClippedOutput : public testing::TestWithParam<ClipCase2>
+{
+};
+
+// The samples that leave the word: rounded to the nearest step (ties to the even step) beyond
+// the largest or below the smallest word.
+uint64_t LeavingTheWord(const std::vector<float>& in, int bits)
+{
+  const double scale = std::ldexp(1.0, bits - 1);
+  uint64_t n = 0;
+  for (float x : in)
+  {
+    const double word = std::nearbyint(static_cast<double>(x) * scale);
+    n += word > scale - 1.0 || word < -scale;
+  }
+  return n;
+}
+
+TEST_P(ClippedOutput, IsCountedAndTheWarningGivesThePeak)
+{
+  const ClipCase2& c = GetParam();
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, c.in);
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  RenderOptions options;
+  options.container = c.format & SF_FORMAT_TYPEMASK;
+  const int subtype = c.format & SF_FORMAT_SUBMASK;
+  options.bits = subtype == SF_FORMAT_PCM_16 ? 16 : subtype == SF_FORMAT_PCM_24 ? 24 : 32;
+  options.dither = c.dither;
+  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("out." + ExtensionOf(c.format)), options);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.format, c.format);
+  const int bits = IntegerWordBits(c.format);
+  const uint64_t expected = bits ? LeavingTheWord(c.in, bits) : 0;
+  EXPECT_EQ(r.clipped, expected);
+  float peak = 0.0f;
+  for (float x : c.in)
+    peak = std::max(peak, std::fabs(x));
+  char text[160];
+  std::snprintf(text, sizeof text, "%llu samples clipped at full scale in the %d-bit output (peak %+.1f dBFS)",
+                static_cast<unsigned long long>(expected), bits, 20.0 * std::log10(peak));
+  EXPECT_EQ(r.warnings, expected ? std::vector<std::string>{text} : std::vector<std::string>{});
+}
+
+// Around full scale: the last step before it, the tie that rounds up to it, and below it the tie
+// that stays (ties go to the even step).
+const std::vector<float> kAroundFullScale = {0.5f,
+                                             1.0f,
+                                             -1.0f,
+                                             1.5f,
+                                             -1.25f,
+                                             32766.5f / 32768.0f,
+                                             32767.0f / 32768.0f,
+                                             32767.5f / 32768.0f,
+                                             -32768.5f / 32768.0f,
+                                             -32769.0f / 32768.0f,
+                                             1.0f - 0x1.0p-24f,
+                                             1.0f - 0x1.0p-23f,
+                                             -1.0f - 0x1.0p-23f,
+                                             0.25f};
+
+INSTANTIATE_TEST_SUITE_P(
+  Words, ClippedOutput,
+  testing::Values(ClipCase2{"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, kAroundFullScale},
+                  ClipCase2{"WAV 24-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, false, kAroundFullScale},
+                  ClipCase2{"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false, kAroundFullScale},
+                  ClipCase2{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, false, kAroundFullScale},
+                  ClipCase2{"WAV 16-bit dithered, far beyond full scale", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true,
+                            {0.5f, 2.0f, -1.5f, 0.25f, 1.25f, -0.5f}},
+                  ClipCase2{"float output never clips", SF_FORMAT_WAV | SF_FORMAT_FLOAT, false, kAroundFullScale},
+                  ClipCase2{"within full scale", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, {0.5f, -1.0f, 0.99f}}));
+
+// Writes a file with texts of its own, as a tagging program leaves them.
+void WriteTagged(const std::string& path, int format, const SoundStrings& strings)
+{
+  SF_INFO info{};
+  info.format = format;
+  info.channels = 1;
+  info.samplerate = 48000;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  for (const auto& [type, text] : strings)
+    sf_set_string(f, type, text.c_str());
+  const std::vector<float> signal = apptest::TestSignal(1, 1000, 48000);
+  sf_writef_float(f, signal.data(), 1000);
+  sf_close(f);
+}
+
+SoundStrings StringsOf(const std::string& path)
+{
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const SoundStrings strings = fd >= 0 ? ReadStrings(fd) : SoundStrings{};
+  if (fd >= 0)
+    close(fd);
+  return strings;
+}
+
+TEST(Texts, AreCopiedAndThoseTheOutputCannotHoldAreNamed)
+{
+  TempDir dir;
+  const SoundStrings given = {{SF_STR_TITLE, "Take 3"},      {SF_STR_SOFTWARE, "a recorder"},
+                              {SF_STR_ARTIST, "The Quartet"}, {SF_STR_COMMENT, "room mics"},
+                              {SF_STR_DATE, "2024-05-01"},    {SF_STR_ALBUM, "Sessions"}};
+  WriteTagged(dir.Path("in.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, given);
+  SoundStrings copied = given;
+  copied.erase(copied.begin() + 1); // the program that wrote the input did not write the output
+
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult wav = RenderFile(passThrough, dir.Path("in.flac"), dir.Path("out.wav"), RenderOptions{});
+  ASSERT_TRUE(wav.ok) << wav.error;
+  EXPECT_EQ(wav.warnings, std::vector<std::string>{});
+  SoundStrings kept = StringsOf(dir.Path("out.wav"));
+  kept.erase(std::remove_if(kept.begin(), kept.end(), [](const auto& t) { return t.first == SF_STR_SOFTWARE; }),
+             kept.end());
+  EXPECT_EQ(kept, copied);
+
+  iplug::IPlugProcessor again{iplug::Config{}};
+  const RenderResult aiff = RenderFile(again, dir.Path("in.flac"), dir.Path("out.aiff"), RenderOptions{});
+  ASSERT_TRUE(aiff.ok) << aiff.error;
+  EXPECT_EQ(aiff.warnings, (std::vector<std::string>{"its date was not copied: AIFF, 16-bit PCM output cannot hold it",
+                                                     "its album was not copied: AIFF, 16-bit PCM output cannot hold it"}));
+}
+
 TEST(Render, AnEmptyInputGivesAnEmptyOutputAndAWarning)
 {
   TempDir dir;
