@@ -77,6 +77,10 @@ public:
     mLow = AtOrAbove(-(scale + 0.5) / scale);
   }
 
+  // No sample can be cut while every one so far stays below the upper bound (the lower one is
+  // further from zero), so blocks need counting only once the peak has reached it.
+  bool MayClip(double peak) const { return mActive && peak >= mHigh; }
+
   uint64_t Count(const float* x, size_t n) const
   {
     if (!mActive)
@@ -241,7 +245,7 @@ private:
     if (mDither)
       for (int i = 0; i < due * mChannels; ++i)
         mInterleaved[static_cast<size_t>(i)] = mDither->Apply(mInterleaved[static_cast<size_t>(i)], mResult.clipped);
-    else
+    else if (mClip.MayClip(mResult.out.peak))
       mResult.clipped += mClip.Count(mInterleaved.data(), static_cast<size_t>(due * mChannels));
     if (!mWriter.Write(mInterleaved.data(), due, error))
       return false;

@@ -801,7 +801,13 @@ INSTANTIATE_TEST_SUITE_P(
                   ClipCase2{"WAV 16-bit dithered, far beyond full scale", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true,
                             {0.5f, 2.0f, -1.5f, 0.25f, 1.25f, -0.5f}},
                   ClipCase2{"float output never clips", SF_FORMAT_WAV | SF_FORMAT_FLOAT, false, kAroundFullScale},
-                  ClipCase2{"within full scale", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, {0.5f, -1.0f, 0.99f}}));
+                  ClipCase2{"within full scale", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, {0.5f, -1.0f, 0.99f}},
+                  ClipCase2{"clips after many quiet blocks", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, [] {
+                              std::vector<float> v(3000, 0.1f);
+                              v[2500] = -1.5f;
+                              v[2999] = 1.25f;
+                              return v;
+                            }()}));
 
 // Writes a file with texts of its own, as a tagging program leaves them.
 void WriteTagged(const std::string& path, int format, const SoundStrings& strings)

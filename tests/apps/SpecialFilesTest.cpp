@@ -189,6 +189,46 @@ TEST(Streams, StandardOutputRedirectedToAFileFillsThatFile)
   EXPECT_EQ(ReadSound(dir.Path("redirected.wav")).samples, RenderedAsAFile(in));
 }
 
+// A terminal as the sound's way in or out is a slip of the user; it gets a usage error.
+TEST(Streams, SoundIsNeitherReadFromNorWrittenToATerminal)
+{
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  TempDir dir;
+  TempDir io;
+  const std::string in = Input(dir);
+
+  apptest::RunOptions fromTerminal;
+  fromTerminal.stdinFd = terminal;
+  ProgramResult r = apptest::WaitProgram(
+    apptest::StartProgram({"render", "-", dir.Path("out.wav")}, io.Path("out"), io.Path("err"), fromTerminal), kLimit);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("corvalstrip render: standard input is a terminal"), std::string::npos) << r.err;
+
+  apptest::RunOptions toTerminal;
+  toTerminal.stdoutFd = terminal;
+  r = apptest::WaitProgram(apptest::StartProgram({"render", in, "-"}, io.Path("out"), io.Path("err"), toTerminal),
+                           kLimit);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("corvalstrip render: standard output is a terminal"), std::string::npos) << r.err;
+  close(terminal);
+  close(master);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+}
+
+TEST(Streams, StandardInputHasNoNameToGiveItsOutputInAFolder)
+{
+  TempDir dir;
+  const ProgramResult r = RunProgram({"render", "-", "-o", dir.Path()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "corvalstrip render: - (standard input) has no name to give its output in " + dir.Path() +
+                     "; render it with IN OUT\n");
+}
+
 // --- FIFOs and devices as outputs ---
 
 TEST(SpecialOutputs, AFifoIsWrittenInPlaceAndItsReaderGetsTheWholeFile)
