@@ -15,6 +15,8 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +122,31 @@ std::vector<float> TestSignal(int channels, int frames, int rate)
   return v;
 }
 
+namespace {
+
+bool OwnDev()
+{
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755") == 0 && symlink("/proc/self/fd/1", "/dev/stdout") == 0 &&
+         symlink("/proc/self/fd", "/dev/fd") == 0;
+}
+
+} // namespace
+
+bool CanGiveOwnDev(std::string& why)
+{
+  const pid_t pid = fork();
+  if (pid == 0)
+    _exit(OwnDev() ? 0 : 1);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  {
+    why = "no file system of its own can be mounted on /dev here (that needs root in a mount namespace)";
+    return false;
+  }
+  return true;
+}
+
 Started StartProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
                      const RunOptions& options)
 {
@@ -148,6 +175,8 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
     // from ever seeing the end of its input).
     for (int fd = 3; fd < 1024; ++fd)
       close(fd);
+    if (options.ownDev && !OwnDev())
+      _exit(125);
     if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0))
       _exit(126);
     if (options.fileSizeLimit > 0)

@@ -66,7 +66,14 @@ struct RunOptions
   int stdoutFd = -1;      // the child's standard output (default the output file); the caller keeps and closes it
   int stderrFd = -1;      // the child's standard error (default the error file); the caller keeps and closes it
   bool asNobody = false;  // run as the user nobody, without groups (see CanRunAsNobody)
+  // Run with a /dev of its own (an empty file system in a mount namespace of its own, holding only
+  // the links /dev/stdout and /dev/fd), so that nothing the program does can reach the system's
+  // /dev. Needs root (see CanGiveOwnDev).
+  bool ownDev = false;
 };
+
+// Whether this test can give the program a /dev of its own; says why not otherwise.
+bool CanGiveOwnDev(std::string& why);
 
 // Whether this test can run the program as the user nobody: only as root, with setpriv.
 // Says why not otherwise.

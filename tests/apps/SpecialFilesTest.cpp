@@ -165,6 +165,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, DescriptorNames,
                                          DescriptorCase{"/dev/stdin as the input", "/dev/stdin", ""},
                                          DescriptorCase{"/dev/fd/0 to /dev/fd/1", "/dev/fd/0", "/dev/fd/1"}));
 
+// The name users reach for first: as root, a rename over /dev/stdout would replace the
+// system's link with a regular file. The program gets a /dev of its own, so that even a fault
+// cannot reach the real one.
+TEST(Streams, DevStdoutIsStandardOutput)
+{
+  std::string why;
+  if (!apptest::CanGiveOwnDev(why))
+    GTEST_SKIP() << why;
+  TempDir dir;
+  TempDir io;
+  const std::string in = Input(dir);
+  Pipe output;
+  apptest::RunOptions options;
+  options.stdoutFd = output.write;
+  options.ownDev = true;
+  const apptest::Started child =
+    apptest::StartProgram({"render", in, "/dev/stdout", "-q"}, io.Path("out"), io.Path("err"), options);
+  output.CloseWrite();
+  const std::string got = apptest::ReadAll(output.read, kLimit);
+  const ProgramResult r = apptest::WaitProgram(child, kLimit);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SamplesOf(got), RenderedAsAFile(in));
+}
+
 // Standard output redirected to a file: that file (the shell's, opened before the program ran)
 // receives the sound; it is not swapped for a new one that the shell no longer writes to.
 TEST(Streams, StandardOutputRedirectedToAFileFillsThatFile)
