@@ -298,6 +298,45 @@ std::string ReadAll(int fd, std::chrono::milliseconds limit)
   }
 }
 
+std::vector<std::string> ProgramCommands()
+{
+  const std::string help = RunProgram({"--help"}).out;
+  std::vector<std::string> commands;
+  const size_t start = help.find("Subcommands:");
+  std::istringstream lines(start == std::string::npos ? "" : help.substr(start));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && line.rfind("  ", 0) == 0)
+  {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    commands.push_back(word);
+  }
+  return commands;
+}
+
+Terminal::Terminal()
+{
+  mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (mMaster >= 0 && grantpt(mMaster) == 0 && unlockpt(mMaster) == 0)
+    mTerminal = open(ptsname(mMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+Terminal::~Terminal()
+{
+  CloseTerminal();
+  if (mMaster >= 0)
+    close(mMaster);
+}
+
+void Terminal::CloseTerminal()
+{
+  if (mTerminal >= 0)
+    close(mTerminal);
+  mTerminal = -1;
+}
+
 uid_t NobodyUid()
 {
   const passwd* pw = getpwnam("nobody");

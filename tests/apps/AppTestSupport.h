@@ -103,6 +103,28 @@ bool HasOpen(pid_t pid, const std::string& path);
 // Whether the process has a descriptor open on any file in folder other than those named.
 bool HasOpenIn(pid_t pid, const std::string& folder, const std::vector<std::string>& except);
 
+// The commands that the program's own help lists.
+std::vector<std::string> ProgramCommands();
+
+// A pseudo-terminal: what the program writes to the terminal side is read from the other.
+class Terminal
+{
+public:
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool Ok() const { return mMaster >= 0 && mTerminal >= 0; }
+  int Master() const { return mMaster; }
+  int Fd() const { return mTerminal; } // the terminal side, for the program
+  void CloseTerminal();
+
+private:
+  int mMaster = -1;
+  int mTerminal = -1;
+};
+
 // Everything readable from fd until its writer closes it, or until the limit passes.
 std::string ReadAll(int fd, std::chrono::milliseconds limit = std::chrono::seconds(30));
 

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -250,30 +249,11 @@ TEST(CommandLine, HelpCommandPrintsTheHelpOfTheProgramOrOfACommand)
   EXPECT_NE(render.out.find("--no-clobber"), std::string::npos);
 }
 
-// The commands, as the program's own help lists them.
-std::vector<std::string> Commands()
-{
-  const std::string help = RunProgram({"--help"}).out;
-  std::vector<std::string> commands;
-  const size_t start = help.find("Subcommands:");
-  std::istringstream lines(start == std::string::npos ? "" : help.substr(start));
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line) && line.rfind("  ", 0) == 0)
-  {
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    commands.push_back(word);
-  }
-  return commands;
-}
-
 TEST(CommandLine, VersionWorksOnEveryCommand)
 {
   const std::string version = RunProgram({"--version"}).out;
   ASSERT_EQ(version.rfind("corvalstrip ", 0), 0u) << version;
-  const std::vector<std::string> commands = Commands();
+  const std::vector<std::string> commands = apptest::ProgramCommands();
   ASSERT_GE(commands.size(), 3u) << "the help lists the commands";
   for (const std::string& command : commands)
   {

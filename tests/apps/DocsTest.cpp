@@ -40,25 +40,7 @@ std::string Quoted(const std::string& s)
   return q + "'";
 }
 
-// The commands the program's help lists, and each one's long options from its own help.
-std::vector<std::string> Commands()
-{
-  const std::string help = apptest::RunProgram({"--help"}).out;
-  std::vector<std::string> commands;
-  const size_t start = help.find("Subcommands:");
-  std::istringstream lines(start == std::string::npos ? "" : help.substr(start));
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line) && line.rfind("  ", 0) == 0)
-  {
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    commands.push_back(word);
-  }
-  return commands;
-}
-
+// Each command's long options, from its own help.
 std::vector<std::string> LongOptions(const std::string& command)
 {
   std::istringstream words(apptest::RunProgram({command, "--help"}).out);
@@ -86,7 +68,7 @@ TEST(ManualPage, HasEveryCommandAndEveryOptionTheHelpShows)
 {
   const std::string page = apptest::ReadBytes(CORVALSTRIP_MAN_PAGE);
   ASSERT_FALSE(page.empty()) << CORVALSTRIP_MAN_PAGE;
-  const std::vector<std::string> commands = Commands();
+  const std::vector<std::string> commands = apptest::ProgramCommands();
   ASSERT_GE(commands.size(), 3u);
   for (const std::string& command : commands)
   {

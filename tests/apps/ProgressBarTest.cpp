@@ -86,28 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
 // The program itself, with its standard error on a terminal.
 TEST(ProgressBarOnATerminal, IsDrawnAndClearedWhileAFileRenders)
 {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(terminal, 0);
+  apptest::Terminal terminal;
+  ASSERT_TRUE(terminal.Ok());
   std::string drawn;
-  std::thread reader([&] { drawn = apptest::ReadAll(master, std::chrono::seconds(60)); });
+  std::thread reader([&] { drawn = apptest::ReadAll(terminal.Master(), std::chrono::seconds(60)); });
 
   apptest::TempDir dir;
   // Long enough, with oversampling, to be drawn at least once (ten times a second).
   apptest::WriteSound(dir.Path("take.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000,
                       apptest::TestSignal(2, 48000 * 30, 48000));
   apptest::RunOptions options;
-  options.stderrFd = terminal;
+  options.stderrFd = terminal.Fd();
   const apptest::Started child = apptest::StartProgram(
     {"render", dir.Path("take.wav"), dir.Path("out.wav"), "--oversampling", "1"}, dir.Path("o"), dir.Path("e"),
     options);
   const apptest::ProgramResult r = apptest::WaitProgram(child, std::chrono::seconds(60));
-  close(terminal);
+  terminal.CloseTerminal();
   reader.join();
-  close(master);
   ASSERT_EQ(r.exitCode, 0) << drawn;
   EXPECT_NE(drawn.find("\rtake.wav ["), std::string::npos) << drawn;
   EXPECT_NE(drawn.find(" elapsed  "), std::string::npos) << drawn;

@@ -216,31 +216,25 @@ TEST(Streams, StandardOutputRedirectedToAFileFillsThatFile)
 // A terminal as the sound's way in or out is a slip of the user; it gets a usage error.
 TEST(Streams, SoundIsNeitherReadFromNorWrittenToATerminal)
 {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(terminal, 0);
+  apptest::Terminal terminal;
+  ASSERT_TRUE(terminal.Ok());
   TempDir dir;
   TempDir io;
   const std::string in = Input(dir);
 
   apptest::RunOptions fromTerminal;
-  fromTerminal.stdinFd = terminal;
+  fromTerminal.stdinFd = terminal.Fd();
   ProgramResult r = apptest::WaitProgram(
     apptest::StartProgram({"render", "-", dir.Path("out.wav")}, io.Path("out"), io.Path("err"), fromTerminal), kLimit);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("corvalstrip render: standard input is a terminal"), std::string::npos) << r.err;
 
   apptest::RunOptions toTerminal;
-  toTerminal.stdoutFd = terminal;
+  toTerminal.stdoutFd = terminal.Fd();
   r = apptest::WaitProgram(apptest::StartProgram({"render", in, "-"}, io.Path("out"), io.Path("err"), toTerminal),
                            kLimit);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("corvalstrip render: standard output is a terminal"), std::string::npos) << r.err;
-  close(terminal);
-  close(master);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
 }
 
