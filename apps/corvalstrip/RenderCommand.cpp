@@ -160,10 +160,11 @@ int RunRender(RenderArgs& args)
   });
   if (toStandardOutput && isatty(STDOUT_FILENO))
     return UsageError("standard output is a terminal; redirect it into a file or a pipe, or name the output file");
-  if (toStandardOutput && !args.stateOut.empty() && IsStandardOutput(args.stateOut))
+  const bool stateToStandardOutput = !args.stateOut.empty() && IsStandardOutput(args.stateOut);
+  if (toStandardOutput && stateToStandardOutput)
     return UsageError("--save-state " + args.stateOut + " would mix the state into the sound on standard output");
-  // The closing lines go where the sound does not.
-  FILE* report = toStandardOutput ? stderr : stdout;
+  // The closing lines go where the sound (or the state) does not.
+  FILE* report = toStandardOutput || stateToStandardOutput ? stderr : stdout;
 
   // The session: a saved state, then the settings, as a host applies them before playback.
   StripSetup setup;

@@ -402,7 +402,7 @@ void NoteFindings(const SoundReader& reader, iplug::IPlugProcessor& proc, const 
 Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::string& out, const RenderOptions& options,
             const RenderControl& control, OutputFile& output, RenderResult& result, std::string& error)
 {
-  if (SameFile(in, out))
+  if (in != "-" && out != "-" && SameFile(in, out))
   {
     error = "the output " + out + " is this input file itself; choose another output name";
     return Step::kFailed;

@@ -175,6 +175,10 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
     // from ever seeing the end of its input).
     for (int fd = 3; fd < 1024; ++fd)
       close(fd);
+    // Whatever a program writes under a relative name lands beside its output, not in the tree.
+    const size_t slash = outPath.find_last_of('/');
+    if (slash != std::string::npos && chdir(outPath.substr(0, slash).c_str()) != 0)
+      _exit(124);
     if (options.ownDev && !OwnDev())
       _exit(125);
     if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0))

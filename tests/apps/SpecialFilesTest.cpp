@@ -213,6 +213,23 @@ TEST(Streams, StandardOutputRedirectedToAFileFillsThatFile)
   EXPECT_EQ(ReadSound(dir.Path("redirected.wav")).samples, RenderedAsAFile(in));
 }
 
+TEST(Streams, TheSavedStateCanGoToStandardOutputButNotWithTheSound)
+{
+  TempDir dir;
+  const std::string in = Input(dir);
+  std::string out;
+  ProgramResult r = RunPiped({"render", in, dir.Path("out.wav"), "--save-state", "-", "--preamp-gain", "3"}, "", out);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(out.size(), 100u) << "the state, and nothing else";
+  EXPECT_NE(r.err.find(" -> " + dir.Path("out.wav") + ": "), std::string::npos) << "the closing line: " << r.err;
+
+  r = RunPiped({"render", in, "-", "--save-state", "/dev/stdout"}, "", out);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "corvalstrip render: --save-state /dev/stdout would mix the state into the sound on standard "
+                   "output\n");
+  EXPECT_EQ(out, "");
+}
+
 // A terminal as the sound's way in or out is a slip of the user; it gets a usage error.
 TEST(Streams, SoundIsNeitherReadFromNorWrittenToATerminal)
 {
