@@ -402,6 +402,8 @@ void NoteFindings(const SoundReader& reader, iplug::IPlugProcessor& proc, const 
 Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::string& out, const RenderOptions& options,
             const RenderControl& control, OutputFile& output, RenderResult& result, std::string& error)
 {
+  if (Stopped(control.stop))
+    return Step::kStopped;
   if (in != "-" && out != "-" && SameFile(in, out))
   {
     error = "the output " + out + " is this input file itself; choose another output name";
@@ -563,26 +565,18 @@ std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const 
     {
       RenderResult& result = results[i];
       progress[i].started.store(true, std::memory_order_relaxed);
-      if (Stopped(stop))
+      try
       {
-        result.interrupted = true;
-        result.error = "interrupted before it started";
+        std::unique_ptr<Corvalstrip> strip = makeStrip();
+        ApplySetup(*strip, setup);
+        RenderOptions taskOptions = options;
+        taskOptions.refuseUnknownExtension = options.refuseUnknownExtension && !tasks[i].nameFromInput;
+        result = RenderFile(*strip, tasks[i].in, tasks[i].out, taskOptions, {stop, &progress[i]});
       }
-      else
+      catch (const std::exception& e)
       {
-        try
-        {
-          std::unique_ptr<Corvalstrip> strip = makeStrip();
-          ApplySetup(*strip, setup);
-          RenderOptions taskOptions = options;
-          taskOptions.refuseUnknownExtension = options.refuseUnknownExtension && !tasks[i].nameFromInput;
-          result = RenderFile(*strip, tasks[i].in, tasks[i].out, taskOptions, {stop, &progress[i]});
-        }
-        catch (const std::exception& e)
-        {
-          result = RenderResult{};
-          result.error = std::string("cannot be rendered: ") + e.what();
-        }
+        result = RenderResult{};
+        result.error = std::string("cannot be rendered: ") + e.what();
       }
       progress[i].finished.store(true, std::memory_order_relaxed);
       std::lock_guard<std::mutex> lock(mutex);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <numbers>
 #include <limits>
 #include <memory>
@@ -1059,6 +1060,27 @@ TEST(AtomicOutput, ALinkAsOutputReplacesTheFileItPointsTo)
 }
 
 // --- Several files ---
+
+// A stop that comes before a file's turn ends it as it ends one under way.
+TEST(RenderAll, AStopBeforeAFilesTurnEndsItLikeAStopMidFile)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 1000, 48000));
+  std::vector<RenderTask> tasks = {{dir.Path("in.wav"), dir.Path("a.wav")}, {dir.Path("in.wav"), dir.Path("b.wav")}};
+  std::vector<RenderProgress> progress(tasks.size());
+  StopRequest stop;
+  stop.Raise(SIGTERM);
+  const std::vector<RenderResult> results = RenderAll(
+    tasks, StripSetup{}, RenderOptions{}, 1, [] { return std::unique_ptr<Corvalstrip>(MakePlug({})); }, &stop,
+    progress);
+  for (size_t i = 0; i < tasks.size(); ++i)
+  {
+    EXPECT_FALSE(results[i].ok);
+    EXPECT_TRUE(results[i].interrupted);
+    EXPECT_EQ(results[i].error, "interrupted; " + tasks[i].out + " was not written");
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+}
 
 TEST(RenderAll, OneBadFileDoesNotStopTheOthers)
 {
