@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "AudioFile.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "ProgressBar.h"
 #include "Renderer.h"
@@ -89,7 +90,7 @@ constexpr const char* kPrefix = "corvalstrip render: ";
 int UsageError(const std::string& message)
 {
   std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
-  return 2;
+  return kUsageExit;
 }
 
 bool IsFolder(const std::string& path)

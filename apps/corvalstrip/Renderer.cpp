@@ -397,6 +397,66 @@ void NoteFindings(const SoundReader& reader, iplug::IPlugProcessor& proc, const 
     result.warnings.push_back("it holds no audio frames, so " + Shown(out, true) + " holds none either");
 }
 
+bool CheckInput(const SoundReader& reader, const iplug::IPlugProcessor& proc, const RenderOptions& options,
+                RenderResult& result, std::string& error)
+{
+  result.channels = reader.Channels();
+  result.sampleRate = reader.SampleRate();
+  if (result.channels != 1 && result.channels != 2)
+  {
+    error = "it has " + std::to_string(result.channels) + " channels; only mono and stereo files can be rendered";
+    return false;
+  }
+  if (!proc.SupportsSampleRate(result.sampleRate))
+  {
+    char lowest[32];
+    std::snprintf(lowest, sizeof lowest, "%.0f", proc.LowestSampleRate());
+    error = "it has a sample rate of " + std::to_string(result.sampleRate) + " Hz; the strip runs only at rates above " +
+            lowest + " Hz";
+    return false;
+  }
+  if (options.blockSize < kMinBlockSize || options.blockSize > kMaxBlockSize)
+  {
+    error = "the block size must be from " + std::to_string(kMinBlockSize) + " to " + std::to_string(kMaxBlockSize);
+    return false;
+  }
+  return true;
+}
+
+// The input block by block through the session into out, then the tail that latency held back.
+Step Play(Session& session, SoundReader& reader, const std::string& out, const RenderOptions& options,
+          const RenderControl& control, RenderResult& result, std::string& error)
+{
+  auto cannotWrite = [&] {
+    error = "cannot write " + Shown(out, true) + ": " + error;
+    return Step::kFailed;
+  };
+  int64_t n = 0;
+  while ((n = reader.Read(session.ReadBuffer(), options.blockSize)) > 0)
+  {
+    if (Stopped(control.stop))
+      return Step::kStopped;
+    if (!session.Process(static_cast<int>(n), error))
+      return cannotWrite();
+    result.frames += n;
+    if (control.progress)
+      control.progress->done.store(result.frames, std::memory_order_relaxed);
+  }
+  if (const std::string readError = reader.ReadError(); !readError.empty())
+  {
+    error = "cannot read it to the end: " + readError;
+    return Step::kFailed;
+  }
+  while (options.compensate && session.Started() && session.TailPending())
+  {
+    if (Stopped(control.stop))
+      return Step::kStopped;
+    if (!session.ProcessSilence(error))
+      return cannotWrite();
+  }
+  return Step::kDone;
+}
+
 // The render, stage by stage; every stage that sees a stop returns kStopped, which RenderFile
 // reports in one way whatever the stage.
 Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::string& out, const RenderOptions& options,
@@ -416,26 +476,8 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   SoundReader reader;
   if (!reader.Open(inputFd, error))
     return Step::kFailed;
-  result.channels = reader.Channels();
-  result.sampleRate = reader.SampleRate();
-  if (result.channels != 1 && result.channels != 2)
-  {
-    error = "it has " + std::to_string(result.channels) + " channels; only mono and stereo files can be rendered";
+  if (!CheckInput(reader, proc, options, result, error))
     return Step::kFailed;
-  }
-  if (!proc.SupportsSampleRate(result.sampleRate))
-  {
-    char lowest[32];
-    std::snprintf(lowest, sizeof lowest, "%.0f", proc.LowestSampleRate());
-    error = "it has a sample rate of " + std::to_string(result.sampleRate) + " Hz; the strip runs only at rates above " +
-            lowest + " Hz";
-    return Step::kFailed;
-  }
-  if (options.blockSize < kMinBlockSize || options.blockSize > kMaxBlockSize)
-  {
-    error = "the block size must be from " + std::to_string(kMinBlockSize) + " to " + std::to_string(kMaxBlockSize);
-    return Step::kFailed;
-  }
 
   const int container = options.container ? options.container : ContainerForName(out, reader.Format());
   if (!CheckOutputName(out, options.container, options.refuseUnknownExtension, error) ||
@@ -473,35 +515,8 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
 
   Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither,
                   FullScaleBits(result.format), result);
-  int64_t n = 0;
-  while ((n = reader.Read(session.ReadBuffer(), options.blockSize)) > 0)
-  {
-    if (Stopped(control.stop))
-      return Step::kStopped;
-    if (!session.Process(static_cast<int>(n), error))
-    {
-      error = "cannot write " + Shown(out, true) + ": " + error;
-      return Step::kFailed;
-    }
-    result.frames += n;
-    if (control.progress)
-      control.progress->done.store(result.frames, std::memory_order_relaxed);
-  }
-  if (const std::string readError = reader.ReadError(); !readError.empty())
-  {
-    error = "cannot read it to the end: " + readError;
-    return Step::kFailed;
-  }
-  while (options.compensate && session.Started() && session.TailPending())
-  {
-    if (Stopped(control.stop))
-      return Step::kStopped;
-    if (!session.ProcessSilence(error))
-    {
-      error = "cannot write " + Shown(out, true) + ": " + error;
-      return Step::kFailed;
-    }
-  }
+  if (const Step played = Play(session, reader, out, options, control, result, error); played != Step::kDone)
+    return played;
   if (!writer.Close(error))
   {
     error = "cannot write " + Shown(out, true) + ": " + error;
