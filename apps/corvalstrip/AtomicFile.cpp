@@ -93,7 +93,7 @@ AtomicFile::~AtomicFile()
   Abandon();
 }
 
-bool AtomicFile::Create(const std::string& finalPath, std::string& error, bool noClobber)
+bool AtomicFile::Create(const std::string& finalPath, std::string& error, bool noClobber, bool namedTemporary)
 {
   Abandon();
   const std::string target = ResolveFinal(finalPath);
@@ -128,7 +128,10 @@ bool AtomicFile::Create(const std::string& finalPath, std::string& error, bool n
     return false;
   }
 
-  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  int fd = -1;
+  errno = EOPNOTSUPP;
+  if (!namedTemporary)
+    fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   // The commit links the file through its /proc name; without /proc it could not.
   if (fd >= 0 && access(ProcName(fd).c_str(), F_OK) != 0)
   {

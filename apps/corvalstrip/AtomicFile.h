@@ -23,8 +23,9 @@ public:
   // Creates the empty temporary file for finalPath (an existing symbolic link is followed,
   // so the file it points to is replaced). Fails, with a sentence, when the folder does not
   // exist or cannot be written, finalPath is a folder or another non-regular file, the user may
-  // not write the existing file, or (with noClobber) a file of that name exists.
-  bool Create(const std::string& finalPath, std::string& error, bool noClobber = false);
+  // not write the existing file, or (with noClobber) a file of that name exists. With
+  // namedTemporary the temporary file is the named one even where unnamed files exist.
+  bool Create(const std::string& finalPath, std::string& error, bool noClobber = false, bool namedTemporary = false);
 
   // Open for reading and writing.
   int Fd() const { return mFd; }
