@@ -317,9 +317,11 @@ std::vector<std::string> NotesOnSettings(const std::vector<Setting>& given, cons
   // untouched whatever the gain.
   constexpr std::pair<int, int> kGainOfFrequency[] = {{kLowGain, kLowFreq}, {kMidGain, kMidFreq}};
   std::vector<std::string> notes;
-  for (const auto& [gain, frequency] : kGainOfFrequency)
+  for (const auto& pair : kGainOfFrequency)
   {
-    const bool set = std::any_of(given.begin(), given.end(), [&](const Setting& s) { return s.index == gain; });
+    const int gain = pair.first;
+    const int frequency = pair.second;
+    const bool set = std::any_of(given.begin(), given.end(), [gain](const Setting& s) { return s.index == gain; });
     const double value = plug.GetParam(gain)->Value();
     if (set && value != 0.0 && plug.GetParam(frequency)->Value() == 0.0)
       notes.push_back(Quoted(TableRow(gain).name) + " " + FormatValue(gain, value) + " has no effect while " +
