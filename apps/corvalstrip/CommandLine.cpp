@@ -77,7 +77,8 @@ std::vector<std::string> CommandNames(CLI::App& app)
 
 int Refuse(const std::string& who, const std::string& message)
 {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", who.c_str(), message.c_str(), who.c_str());
+  // One line, as every other usage error of the program.
+  std::fprintf(stderr, "%s: %s; see %s --help\n", who.c_str(), message.c_str(), who.c_str());
   return kUsageExit;
 }
 

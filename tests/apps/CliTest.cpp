@@ -221,6 +221,7 @@ TEST_P(UsageError, ExitsWithTwoAndNamesTheOffendingWord)
   const ProgramResult r = RunProgram(args);
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_NE(r.err.find(c.word), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(apptest::Exists(dir.Path("out.wav")));
 }
