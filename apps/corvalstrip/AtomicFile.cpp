@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "OutputFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -46,6 +48,28 @@ std::string TempName(const std::string& finalPath, int attempt)
   return finalPath.find('/') == std::string::npos ? hidden : FolderOf(finalPath) + "/" + hidden;
 }
 
+std::string ProcName(int fd)
+{
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The file system refuses unnamed files (or the kernel has none); a named one serves instead.
+bool NoUnnamedFiles(int err)
+{
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+// The replaced file's owner and group where this user may give them (root may; others may
+// keep a group they belong to), then its mode: chown clears the set-ID bits, so it goes first.
+void TakeOwnerAndMode(int fd, const struct stat& old)
+{
+  struct stat mine{};
+  if (fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+      fchown(fd, old.st_uid, old.st_gid) != 0)
+    (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  (void)fchmod(fd, old.st_mode & 07777);
+}
+
 } // namespace
 
 std::string FolderOf(const std::string& path)
@@ -69,7 +93,7 @@ AtomicFile::~AtomicFile()
   Abandon();
 }
 
-bool AtomicFile::Create(const std::string& finalPath, std::string& error)
+bool AtomicFile::Create(const std::string& finalPath, std::string& error, bool noClobber, bool namedTemporary)
 {
   Abandon();
   const std::string target = ResolveFinal(finalPath);
@@ -81,31 +105,71 @@ bool AtomicFile::Create(const std::string& finalPath, std::string& error)
     error = "the output folder " + folder + " does not exist";
     return false;
   }
-  if (NameOf(target).empty() || (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+  struct stat old{};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (NameOf(target).empty() || (exists && S_ISDIR(old.st_mode)))
   {
     error = finalPath + " is a folder, not a file name";
     return false;
   }
+  if (exists && noClobber)
+  {
+    error = "the output " + finalPath + " exists, and --no-clobber keeps it";
+    return false;
+  }
+  if (exists && !S_ISREG(old.st_mode))
+  {
+    error = finalPath + " is not a regular file, so it is not replaced";
+    return false;
+  }
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+  {
+    error = "cannot write " + finalPath + ": " + SystemError(errno);
+    return false;
+  }
 
-  for (int attempt = 0; attempt < 100; ++attempt)
+  int fd = -1;
+  errno = EOPNOTSUPP;
+  if (!namedTemporary)
+    fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  // The commit links the file through its /proc name; without /proc it could not.
+  if (fd >= 0 && access(ProcName(fd).c_str(), F_OK) != 0)
+  {
+    close(fd);
+    fd = -1;
+    errno = EOPNOTSUPP;
+  }
+  if (fd >= 0)
+    mUnnamed = true;
+  else if (!NoUnnamedFiles(errno))
+  {
+    error = "cannot write in " + folder + ": " + SystemError(errno);
+    return false;
+  }
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt)
   {
     const std::string temp = TempName(target, attempt);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0)
-    {
-      mFd = fd;
       mTempPath = temp;
-      mFinalPath = target;
-      return true;
-    }
-    if (errno != EEXIST)
+    else if (errno != EEXIST)
     {
       error = "cannot write in " + folder + ": " + SystemError(errno);
       return false;
     }
   }
-  error = "cannot find a free temporary name in " + folder;
-  return false;
+  if (fd < 0)
+  {
+    error = "cannot find a free temporary name in " + folder;
+    return false;
+  }
+  if (exists)
+    TakeOwnerAndMode(fd, old);
+  mFd = fd;
+  mReplaces = exists;
+  mNoClobber = noClobber;
+  mFinalPath = target;
+  return true;
 }
 
 bool AtomicFile::Commit(std::string& error)
@@ -121,21 +185,86 @@ bool AtomicFile::Commit(std::string& error)
     Abandon();
     return false;
   }
-  const int fd = mFd;
-  mFd = -1;
-  if (close(fd) != 0)
+  const bool placed = mUnnamed ? PlaceUnnamed(error) : PlaceNamed(error);
+  if (!placed)
   {
-    error = "cannot write " + mFinalPath + ": " + SystemError(errno);
-    Abandon();
-    return false;
-  }
-  if (rename(mTempPath.c_str(), mFinalPath.c_str()) != 0)
-  {
-    error = "cannot write " + mFinalPath + ": " + SystemError(errno);
     Abandon();
     return false;
   }
   mTempPath.clear();
+  const int fd = mFd;
+  mFd = -1;
+  mUnnamed = false;
+  if (close(fd) != 0)
+  {
+    error = "cannot write " + mFinalPath + ": " + SystemError(errno);
+    return false;
+  }
+  return true;
+}
+
+// A new name is linked straight to the file, which fails if another file took the name
+// meanwhile. An existing file is replaced by linking to a hidden name and renaming that over
+// it, so that the final name never goes missing.
+bool AtomicFile::PlaceUnnamed(std::string& error)
+{
+  const std::string proc = ProcName(mFd);
+  if (!mReplaces || mNoClobber)
+  {
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, mFinalPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return true;
+    if (errno != EEXIST)
+    {
+      error = "cannot write " + mFinalPath + ": " + SystemError(errno);
+      return false;
+    }
+    if (mNoClobber)
+    {
+      error = "the output " + mFinalPath + " appeared while it was rendered, and --no-clobber keeps it";
+      return false;
+    }
+  }
+  for (int attempt = 0; attempt < 100; ++attempt)
+  {
+    const std::string temp = TempName(mFinalPath, attempt);
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    {
+      if (errno == EEXIST)
+        continue;
+      error = "cannot write " + mFinalPath + ": " + SystemError(errno);
+      return false;
+    }
+    if (rename(temp.c_str(), mFinalPath.c_str()) != 0)
+    {
+      error = "cannot write " + mFinalPath + ": " + SystemError(errno);
+      unlink(temp.c_str());
+      return false;
+    }
+    return true;
+  }
+  error = "cannot find a free temporary name in " + FolderOf(mFinalPath);
+  return false;
+}
+
+bool AtomicFile::PlaceNamed(std::string& error)
+{
+  if (mNoClobber)
+  {
+    // link refuses a name that exists; rename would not.
+    if (link(mTempPath.c_str(), mFinalPath.c_str()) != 0)
+    {
+      error = errno == EEXIST ? "the output " + mFinalPath + " appeared while it was rendered, and --no-clobber keeps it"
+                              : "cannot write " + mFinalPath + ": " + SystemError(errno);
+      return false;
+    }
+    unlink(mTempPath.c_str());
+    return true;
+  }
+  if (rename(mTempPath.c_str(), mFinalPath.c_str()) != 0)
+  {
+    error = "cannot write " + mFinalPath + ": " + SystemError(errno);
+    return false;
+  }
   return true;
 }
 
@@ -146,6 +275,7 @@ void AtomicFile::Abandon()
     close(mFd);
     mFd = -1;
   }
+  mUnnamed = false;
   if (!mTempPath.empty())
   {
     unlink(mTempPath.c_str());
@@ -155,8 +285,8 @@ void AtomicFile::Abandon()
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error)
 {
-  AtomicFile file;
-  if (!file.Create(path, error))
+  OutputFile file;
+  if (!file.Open(path, OutputOptions{}, error))
     return false;
   const auto* bytes = static_cast<const char*>(data);
   size_t done = 0;
@@ -172,7 +302,7 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
     }
     done += static_cast<size_t>(n);
   }
-  return file.Commit(error);
+  return file.Commit(nullptr, error) == Step::kDone;
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -1,6 +1,7 @@
 #include "AudioFile.h"
 
 #include "AtomicFile.h"
+#include "OutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -37,30 +38,45 @@ constexpr std::array<Container, 11> kContainers{{
   {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "MP3"},
 }};
 
-// File-name extensions and the containers they promise.
+// File-name extensions, the container each picks, and the input containers it fits as they
+// are (a .wav name keeps a WAVEX or RF64 input's container; .ogg keeps an Ogg input's codec).
+// A fit with a codec fits only that codec. In the order messages list them.
 struct Extension
 {
   const char* ext;
-  int major;
-  int alsoMajor;
-  int alsoMajor2;
+  int container;
+  std::array<int, 3> fits;
 };
 
-constexpr std::array<Extension, 13> kExtensions{{
-  {"wav", SF_FORMAT_WAV, SF_FORMAT_WAVEX, SF_FORMAT_RF64},
-  {"rf64", SF_FORMAT_RF64, 0, 0},
-  {"w64", SF_FORMAT_W64, 0, 0},
-  {"aif", SF_FORMAT_AIFF, 0, 0},
-  {"aiff", SF_FORMAT_AIFF, 0, 0},
-  {"aifc", SF_FORMAT_AIFF, 0, 0},
-  {"caf", SF_FORMAT_CAF, 0, 0},
-  {"au", SF_FORMAT_AU, 0, 0},
-  {"snd", SF_FORMAT_AU, 0, 0},
-  {"flac", SF_FORMAT_FLAC, 0, 0},
-  {"ogg", SF_FORMAT_OGG, 0, 0},
-  {"oga", SF_FORMAT_OGG, 0, 0},
-  {"opus", SF_FORMAT_OGG, 0, 0},
+constexpr std::array<Extension, 14> kExtensions{{
+  {"wav", SF_FORMAT_WAV, {SF_FORMAT_WAV, SF_FORMAT_WAVEX, SF_FORMAT_RF64}},
+  {"flac", SF_FORMAT_FLAC, {SF_FORMAT_FLAC}},
+  {"aif", SF_FORMAT_AIFF, {SF_FORMAT_AIFF}},
+  {"aiff", SF_FORMAT_AIFF, {SF_FORMAT_AIFF}},
+  {"aifc", SF_FORMAT_AIFF, {SF_FORMAT_AIFF}},
+  {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {SF_FORMAT_OGG}},
+  {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {SF_FORMAT_OGG}},
+  {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, {SF_FORMAT_OGG | SF_FORMAT_OPUS}},
+  {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, {SF_FORMAT_MPEG}},
+  {"caf", SF_FORMAT_CAF, {SF_FORMAT_CAF}},
+  {"w64", SF_FORMAT_W64, {SF_FORMAT_W64}},
+  {"au", SF_FORMAT_AU, {SF_FORMAT_AU}},
+  {"snd", SF_FORMAT_AU, {SF_FORMAT_AU}},
+  {"rf64", SF_FORMAT_RF64, {SF_FORMAT_RF64}},
 }};
+
+bool Fits(const Extension& e, int format)
+{
+  for (int fit : e.fits)
+  {
+    if (fit == 0)
+      continue;
+    const int mask = (fit & SF_FORMAT_SUBMASK) ? (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK) : SF_FORMAT_TYPEMASK;
+    if ((format & mask) == fit)
+      return true;
+  }
+  return false;
+}
 
 // Frames converted by libsndfile at a time (it moves them to and from the file in pieces of its
 // own), and bytes of plain words moved at a time: few enough system calls, and pieces of the
@@ -126,6 +142,79 @@ std::string SubtypeName(int format)
     case SF_FORMAT_MPEG_LAYER_III: return "Layer III";
     default: return LibraryName(format & SF_FORMAT_SUBMASK);
   }
+}
+
+int BytesPerSample(int format)
+{
+  switch (format & SF_FORMAT_SUBMASK)
+  {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 0;
+  }
+}
+
+// The first whole number in text from pos on, or -1.
+int64_t NumberFrom(const std::string& text, size_t pos)
+{
+  while (pos < text.size() && !(text[pos] >= '0' && text[pos] <= '9'))
+    ++pos;
+  if (pos >= text.size())
+    return -1;
+  int64_t n = 0;
+  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && n < (int64_t{1} << 56); ++pos)
+    n = n * 10 + (text[pos] - '0');
+  return n;
+}
+
+// Writers of streams put a placeholder into the length fields that they cannot go back to
+// (0, or the largest value the field holds); such a length promises nothing.
+constexpr int64_t kPlaceholderLength = 0x7FFFF000;
+
+// What the header promised, from libsndfile's account of the header (its log): it trims the
+// length of a file cut short to what is there, and notes the length the header gave.
+int64_t PromisedFrames(const std::string& log, const SF_INFO& info)
+{
+  const int64_t frameBytes = int64_t{info.channels} * BytesPerSample(info.format);
+  const int major = info.format & SF_FORMAT_TYPEMASK;
+  int64_t promised = -1;
+  size_t start = 0;
+  while (start < log.size())
+  {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos)
+      end = log.size();
+    std::string line = log.substr(start, end - start);
+    start = end + 1;
+    const size_t first = line.find_first_not_of(" \t");
+    line = first == std::string::npos ? std::string() : line.substr(first);
+    size_t at = 0;
+    if (line.find("Frame count read from") != std::string::npos && (at = line.find('(')) != std::string::npos)
+      promised = NumberFrom(line, at); // AIFF: the COMM chunk's frames
+    else if ((at = line.find("value from 'ds64' chunk of")) != std::string::npos)
+      promised = NumberFrom(line, at + 26); // RF64
+    else if (frameBytes > 0 && line.find("(should be") != std::string::npos &&
+             (at = line.find(':')) != std::string::npos)
+    {
+      const std::string label = line.substr(0, line.find_last_not_of(" \t", at - 1) + 1);
+      const int64_t given = NumberFrom(line, at);
+      const int64_t there = NumberFrom(line, line.find("(should be"));
+      if (given <= 0 || given >= kPlaceholderLength)
+        continue;
+      if (major == SF_FORMAT_W64 && label == "riff" && there >= 0)
+        promised = info.frames + (given - there) / frameBytes; // W64 notes only the whole file's length
+      else if (major != SF_FORMAT_W64 && (label == "data" || label == "Data Size"))
+        promised = given / frameBytes; // WAV, RF64 and AU: the bytes of the data chunk
+    }
+  }
+  return promised;
 }
 
 bool IsLossy(int major)
@@ -242,25 +331,62 @@ bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int conta
   return false;
 }
 
-bool CheckOutputName(const std::string& path, int format, std::string& error)
+namespace {
+
+// The output name's extension in lower case, or "" where it has none.
+std::string ExtensionOfName(const std::string& path)
 {
   const std::string name = NameOf(path);
   const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || dot == 0)
-    return true;
-  const std::string ext = Lowered(name.substr(dot + 1));
-  const int major = format & SF_FORMAT_TYPEMASK;
+  return dot == std::string::npos || dot == 0 ? std::string() : Lowered(name.substr(dot + 1));
+}
+
+const Extension* FindExtension(const std::string& ext)
+{
   for (const Extension& e : kExtensions)
+    if (ext == e.ext)
+      return &e;
+  return nullptr;
+}
+
+} // namespace
+
+std::string KnownExtensions()
+{
+  std::string list;
+  for (const Extension& e : kExtensions)
+    list += (list.empty() ? "." : ", .") + std::string(e.ext);
+  return list;
+}
+
+bool CheckOutputName(const std::string& path, int container, bool refuseUnknown, std::string& error)
+{
+  const std::string ext = ExtensionOfName(path);
+  if (ext.empty())
+    return true;
+  const Extension* e = FindExtension(ext);
+  if (!e)
   {
-    if (ext != e.ext)
-      continue;
-    if (major == e.major || major == e.alsoMajor || major == e.alsoMajor2)
+    if (container || !refuseUnknown)
       return true;
-    error = "the output name " + path + " ends in ." + ext + " but the output would be " + MajorName(format) +
-            "; choose the format with --format, or a name ending in ." + ExtensionOf(format);
+    error = "the output name " + path + " ends in ." + ext +
+            ", which names no container; the known extensions are " + KnownExtensions() +
+            " (or choose the container with --format)";
+    return false;
+  }
+  if (container && !Fits(*e, container))
+  {
+    error = "the output name " + path + " ends in ." + ext + " but --format asks for " + MajorName(container) +
+            "; choose a name ending in ." + ExtensionOf(container) + ", or leave --format out";
     return false;
   }
   return true;
+}
+
+int ContainerForName(const std::string& path, int inputFormat)
+{
+  const Extension* e = FindExtension(ExtensionOfName(path));
+  return !e || Fits(*e, inputFormat) ? 0 : e->container;
 }
 
 int IntegerWordBits(int format)
@@ -314,6 +440,11 @@ bool SoundReader::Open(const std::string& path, std::string& error)
     error = std::string("cannot open it: ") + std::strerror(errno);
     return false;
   }
+  return Open(fd, error);
+}
+
+bool SoundReader::Open(int fd, std::string& error)
+{
   mFd = fd;
   struct stat st{};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
@@ -335,7 +466,60 @@ bool SoundReader::Open(const std::string& path, std::string& error)
     return false;
   }
   mWords = PlainWords(mFile, mInfo.format);
+
+  std::string log(1 << 14, '\0');
+  sf_command(mFile, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  log.resize(std::strlen(log.c_str()));
+  const bool knownLength = mInfo.frames >= 0 && mInfo.frames < SF_COUNT_MAX;
+  mDeclaredFrames = std::max<int64_t>(PromisedFrames(log, mInfo), knownLength ? mInfo.frames : -1);
+  mUnfinished = log.find("File ended unexpectedly") != std::string::npos;
   return true;
+}
+
+SoundStrings SoundReader::Strings() const
+{
+  SoundStrings strings;
+  for (int type = SF_STR_FIRST; type <= SF_STR_LAST; ++type)
+  {
+    if (type == SF_STR_SOFTWARE)
+      continue; // the program that wrote the input; this program writes the output
+    const char* text = mFile ? sf_get_string(mFile, type) : nullptr;
+    if (text && *text)
+      strings.emplace_back(type, text);
+  }
+  return strings;
+}
+
+std::string StringName(int type)
+{
+  switch (type)
+  {
+    case SF_STR_TITLE: return "title";
+    case SF_STR_COPYRIGHT: return "copyright";
+    case SF_STR_SOFTWARE: return "software";
+    case SF_STR_ARTIST: return "artist";
+    case SF_STR_COMMENT: return "comment";
+    case SF_STR_DATE: return "date";
+    case SF_STR_ALBUM: return "album";
+    case SF_STR_LICENSE: return "license";
+    case SF_STR_TRACKNUMBER: return "track number";
+    case SF_STR_GENRE: return "genre";
+    default: return "text " + std::to_string(type);
+  }
+}
+
+SoundStrings ReadStrings(int fd)
+{
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0 || lseek(own, 0, SEEK_SET) != 0)
+  {
+    if (own >= 0)
+      close(own);
+    return {};
+  }
+  SoundReader reader;
+  std::string error;
+  return reader.Open(own, error) ? reader.Strings() : SoundStrings{};
 }
 
 bool SoundReader::ReadAhead()
@@ -432,6 +616,12 @@ bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::st
   return true;
 }
 
+void SoundWriter::SetStrings(const SoundStrings& strings)
+{
+  for (const auto& [type, text] : strings)
+    sf_set_string(mFile, type, text.c_str());
+}
+
 bool SoundWriter::Write(const float* interleaved, int64_t frames, std::string& error)
 {
   const auto channels = static_cast<size_t>(mChannels);
@@ -513,8 +703,8 @@ bool SoundWriter::Close(std::string& error)
 bool WriteSoundFile(const std::string& path, int format, int channels, int sampleRate,
                     const std::vector<float>& interleaved, std::string& error)
 {
-  AtomicFile file;
-  if (!file.Create(path, error))
+  OutputFile file;
+  if (!file.Open(path, OutputOptions{}, error))
     return false;
   SoundWriter writer;
   std::string why;
@@ -525,7 +715,7 @@ bool WriteSoundFile(const std::string& path, int format, int channels, int sampl
     error = "cannot write " + path + ": " + why;
     return false;
   }
-  return file.Commit(error);
+  return file.Commit(nullptr, error) == Step::kDone;
 }
 
 } // namespace corvalstrip::app

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvalstrip::app {
@@ -32,9 +33,16 @@ std::string DescribeFormat(int format);
 bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int container, int bits, int& format,
                         std::string& error);
 
-// Fails, with a sentence, when the output name's extension names a container other than
-// the one being written (a file called .flac holding WAV data misleads every program).
-bool CheckOutputName(const std::string& path, int format, std::string& error);
+// The extensions of output names that pick a container: ".wav, .flac, .aif, ...".
+std::string KnownExtensions();
+// Fails, with a sentence, when the output name's extension names a container other than the
+// one --format asks for (container; 0 if none), or (with refuseUnknown and no container) names
+// no container at all: a file called .mp3 that holds WAV data misleads every program.
+bool CheckOutputName(const std::string& path, int container, bool refuseUnknown, std::string& error);
+// The container that the output name's extension picks for an input of inputFormat, as
+// FormatFromName gives it: 0 (keep the input's) where the name has no extension or an
+// unknown one, or where the input's container already fits it.
+int ContainerForName(const std::string& path, int inputFormat);
 
 // Bits of the integer word that output is rounded (or dithered) to: 8, 16 or 24, else 0 (float,
 // 32-bit and lossy formats, which libsndfile takes to the nearest value itself).
@@ -44,6 +52,14 @@ int IntegerWordBits(int format);
 // plainly (WAV, WAVEX, RF64, W64, AIFF, CAF, AU), in the byte order of the open file; bytes is
 // 0 for any other format.
 PcmWords PlainWords(SNDFILE* file, int format);
+
+// The texts a file carries (title, artist, comment, date, ...): libsndfile's string type and
+// the text, in libsndfile's order.
+using SoundStrings = std::vector<std::pair<int, std::string>>;
+// "title", "artist", "track number", ...
+std::string StringName(int type);
+// The texts of the sound file open on fd (read through a descriptor of its own, from the start).
+SoundStrings ReadStrings(int fd);
 
 class SoundReader
 {
@@ -55,7 +71,17 @@ public:
 
   // Fails with a sentence about the file ("it is not a sound file ...") that names no path.
   bool Open(const std::string& path, std::string& error);
+  // The same for a file open on fd, which the reader takes (and closes, also on failure).
+  bool Open(int fd, std::string& error);
+  // The frames there are: for a file cut short, those that are there.
   int64_t Frames() const { return mInfo.frames; }
+  // The frames the header promises where it promises more than there are (a file cut short),
+  // else Frames(); -1 where nothing is promised (streams of unknown length).
+  int64_t DeclaredFrames() const { return mDeclaredFrames; }
+  // The stream stops without the mark that ends it: it was cut short at an unknown length.
+  bool Unfinished() const { return mUnfinished; }
+  // The texts it carries, but the name of the program that wrote it.
+  SoundStrings Strings() const;
   int Channels() const { return mInfo.channels; }
   int SampleRate() const { return mInfo.samplerate; }
   int Format() const { return mInfo.format; }
@@ -77,6 +103,8 @@ private:
   int64_t mAheadPos = 0;
   int64_t mAheadFrames = 0;
   bool mAtEnd = false;
+  int64_t mDeclaredFrames = -1;
+  bool mUnfinished = false;
 };
 
 class SoundWriter
@@ -89,6 +117,8 @@ public:
 
   // Starts a file on fd (which stays open and owned by the caller).
   bool Open(int fd, int format, int channels, int sampleRate, std::string& error);
+  // Gives the file these texts; the container may hold only some of them (ReadStrings says).
+  void SetStrings(const SoundStrings& strings);
   // Writes interleaved frames, collected into large pieces before they go to the file; false
   // with a sentence when not all could be written.
   bool Write(const float* interleaved, int64_t frames, std::string& error);
@@ -109,7 +139,7 @@ private:
   int64_t mPendingFrames = 0;
 };
 
-// A whole interleaved signal written to path in format, atomically.
+// A whole interleaved signal written to path in format, as OutputFile writes.
 bool WriteSoundFile(const std::string& path, int format, int channels, int sampleRate,
                     const std::vector<float>& interleaved, std::string& error);
 

@@ -20,5 +20,7 @@ void AddSnapshotCommand(CLI::App& app, Outcome& outcome);
 void AddEditorCommand(CLI::App& app, Outcome& outcome);
 void AddStateCommand(CLI::App& app, Outcome& outcome);
 void AddResponseCommand(CLI::App& app, Outcome& outcome);
+// Hidden: the manual page and the bash completion, made from the commands registered before it.
+void AddDocsCommand(CLI::App& app, Outcome& outcome);
 
 } // namespace corvalstrip::app

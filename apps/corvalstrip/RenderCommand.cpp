@@ -2,12 +2,18 @@
 
 #include "AtomicFile.h"
 #include "AudioFile.h"
+#include "CommandLine.h"
 #include "Commands.h"
+#include "ProgressBar.h"
 #include "Renderer.h"
 #include "Settings.h"
 #include "StateFile.h"
+#include "StopRequest.h"
+#include "Streams.h"
 #include "StripOptions.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -22,41 +28,45 @@ namespace corvalstrip::app {
 
 namespace {
 
-// The signal that asked the program to stop, or 0. The handler only stores it (a lock-free
-// atomic store is safe in a signal handler); the renders see it between blocks and remove
+// The request that the stop handlers raise, while a render runs. The handler only raises it
+// (see StopRequest); the renders see it, and every wait of theirs ends on it, and they remove
 // their unfinished outputs themselves.
-std::atomic<int> gStopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<StopRequest*> gStop{nullptr};
+static_assert(std::atomic<StopRequest*>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int sig)
 {
-  gStopSignal.store(sig, std::memory_order_relaxed);
+  if (StopRequest* stop = gStop.load(std::memory_order_relaxed))
+    stop->Raise(sig);
 }
 
-// Installs the stop handler for SIGINT and SIGTERM while a render runs.
+// Installs the stop handler for Ctrl-C (SIGINT), SIGTERM and a closing terminal (SIGHUP) while
+// a render runs.
 class StopSignals
 {
 public:
-  StopSignals()
+  explicit StopSignals(StopRequest& stop)
   {
+    gStop.store(&stop, std::memory_order_relaxed);
     struct sigaction sa{};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, &mOldInt);
-    sigaction(SIGTERM, &sa, &mOldTerm);
+    for (size_t i = 0; i < kSignals.size(); ++i)
+      sigaction(kSignals[i], &sa, &mOld[i]);
   }
   ~StopSignals()
   {
-    sigaction(SIGINT, &mOldInt, nullptr);
-    sigaction(SIGTERM, &mOldTerm, nullptr);
+    for (size_t i = 0; i < kSignals.size(); ++i)
+      sigaction(kSignals[i], &mOld[i], nullptr);
+    gStop.store(nullptr, std::memory_order_relaxed);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-  struct sigaction mOldInt{};
-  struct sigaction mOldTerm{};
+  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> mOld{};
 };
 
 struct RenderArgs
@@ -71,6 +81,7 @@ struct RenderArgs
   std::string stateOut;
   int jobs = 0;
   bool quiet = false;
+  bool noClobber = false;
   StripOptions strip;
 };
 
@@ -79,7 +90,7 @@ constexpr const char* kPrefix = "corvalstrip render: ";
 int UsageError(const std::string& message)
 {
   std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
-  return 2;
+  return kUsageExit;
 }
 
 bool IsFolder(const std::string& path)
@@ -99,37 +110,10 @@ std::string OutputName(const std::string& in, int container)
   return stem + "." + ExtensionOf(container);
 }
 
-// A bar on stderr: how much of all the input has been rendered.
-void DrawProgress(const std::vector<RenderProgress>& progress)
+// Whether the path is this program's standard output, under any of its names.
+bool IsStandardOutput(const std::string& path)
 {
-  double sum = 0.0;
-  size_t finished = 0;
-  for (const RenderProgress& p : progress)
-  {
-    const int64_t total = p.total.load(std::memory_order_relaxed);
-    if (p.finished.load(std::memory_order_relaxed))
-    {
-      sum += 1.0;
-      ++finished;
-    }
-    else if (total > 0)
-      sum += std::min(1.0, static_cast<double>(p.done.load(std::memory_order_relaxed)) / static_cast<double>(total));
-  }
-  const double fraction = progress.empty() ? 1.0 : sum / static_cast<double>(progress.size());
-  constexpr int kWidth = 32;
-  const int filled = static_cast<int>(fraction * kWidth);
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.append(static_cast<size_t>(kWidth - filled), '-');
-  std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100.0));
-  if (progress.size() > 1)
-    std::fprintf(stderr, "  %zu of %zu files", finished, progress.size());
-  std::fflush(stderr);
-}
-
-void ClearProgress()
-{
-  std::fprintf(stderr, "\r\033[K");
-  std::fflush(stderr);
+  return path == "-" || DescriptorNamed(path) == STDOUT_FILENO;
 }
 
 int RunRender(RenderArgs& args)
@@ -147,6 +131,7 @@ int RunRender(RenderArgs& args)
   options.container = args.format.empty() ? 0 : FormatFromName(args.format);
   options.bits = args.bits;
   options.dither = args.dither;
+  options.noClobber = args.noClobber;
 
   // What to render where.
   std::vector<RenderTask> tasks;
@@ -154,6 +139,8 @@ int RunRender(RenderArgs& args)
   {
     if (args.files.size() != 2)
       return UsageError("give an input and an output file (IN OUT), or several inputs with -o DIR");
+    if (!CheckOutputName(args.files[1], options.container, true, error))
+      return UsageError(error);
     tasks.push_back({args.files[0], args.files[1]});
   }
   else
@@ -162,14 +149,35 @@ int RunRender(RenderArgs& args)
       return UsageError("the output folder " + args.outDir + " does not exist");
     const std::string folder = args.outDir.back() == '/' ? args.outDir : args.outDir + "/";
     for (const std::string& in : args.files)
-      tasks.push_back({in, folder + OutputName(in, options.container)});
+    {
+      if (in == "-")
+        return UsageError("- (standard input) has no name to give its output in " + args.outDir +
+                          "; render it with IN OUT");
+      tasks.push_back({in, folder + OutputName(in, options.container), true});
+    }
   }
+  if (tasks.size() == 1 && tasks[0].in == "-" && isatty(STDIN_FILENO))
+    return UsageError("standard input is a terminal, not a sound file; pipe one into it, or name the input file");
+  const bool toStandardOutput = std::any_of(tasks.begin(), tasks.end(), [](const RenderTask& t) {
+    return IsStandardOutput(t.out);
+  });
+  if (toStandardOutput && isatty(STDOUT_FILENO))
+    return UsageError("standard output is a terminal; redirect it into a file or a pipe, or name the output file");
+  const bool stateToStandardOutput = !args.stateOut.empty() && IsStandardOutput(args.stateOut);
+  if (toStandardOutput && stateToStandardOutput)
+    return UsageError("--save-state " + args.stateOut + " would mix the state into the sound on standard output");
+  // The closing lines go where the sound (or the state) does not.
+  FILE* report = toStandardOutput || stateToStandardOutput ? stderr : stdout;
 
   const std::string& stateIn = args.strip.StatePath();
   const std::string presetIn = args.strip.PresetPath();
+  std::string changed;
   {
     std::unique_ptr<Corvalstrip> strip(MakePlug(iplug::InstanceInfo{}));
     args.strip.Apply(*strip, setup, kPrefix);
+    for (const std::string& note : NotesOnSettings(setup.settings, *strip))
+      std::fprintf(stderr, "%snote: %s\n", kPrefix, note.c_str());
+    changed = ChangedSettings(*strip);
     if (!args.stateOut.empty())
     {
       for (const RenderTask& task : tasks)
@@ -216,49 +224,48 @@ int RunRender(RenderArgs& args)
   const bool showProgress = !args.quiet && isatty(STDERR_FILENO);
   std::vector<RenderProgress> progress(toRun.size());
   std::vector<RenderResult> ran;
+  StopRequest stop;
   {
-    StopSignals signals;
-    bool drawn = false;
-    ran = RenderAll(toRun, setup, options, jobs, [] { return std::unique_ptr<Corvalstrip>(MakePlug({})); },
-                    &gStopSignal, progress, [&] {
+    StopSignals signals(stop);
+    ProgressBar bar(toRun, progress);
+    ran = RenderAll(toRun, setup, options, jobs, [] { return std::unique_ptr<Corvalstrip>(MakePlug({})); }, &stop,
+                    progress, [&] {
                       if (showProgress)
-                      {
-                        DrawProgress(progress);
-                        drawn = true;
-                      }
+                        bar.Draw();
                     });
-    if (drawn)
-      ClearProgress();
+    bar.Clear();
   }
 
   std::vector<RenderResult> results = std::move(refused);
   for (size_t k = 0; k < ran.size(); ++k)
     results[runIndex[k]] = std::move(ran[k]);
 
+  const std::string settingsNote = "; settings: " + (changed.empty() ? std::string("all at their defaults") : changed);
   size_t failed = 0;
   for (size_t i = 0; i < tasks.size(); ++i)
   {
     const RenderResult& r = results[i];
+    const std::string in = tasks[i].in == "-" ? "standard input" : tasks[i].in;
     for (const std::string& warning : r.warnings)
-      std::fprintf(stderr, "%swarning: %s: %s\n", kPrefix, tasks[i].in.c_str(), warning.c_str());
+      std::fprintf(stderr, "%swarning: %s: %s\n", kPrefix, in.c_str(), warning.c_str());
     if (r.ok)
     {
       if (!args.quiet)
-        std::printf("%s\n", Summary(r, tasks[i].in, tasks[i].out).c_str());
+        std::fprintf(report, "%s%s\n", Summary(r, tasks[i].in, tasks[i].out).c_str(), settingsNote.c_str());
     }
     else
     {
       ++failed;
-      std::fprintf(stderr, "%s%s: %s\n", kPrefix, tasks[i].in.c_str(), r.error.c_str());
+      std::fprintf(stderr, "%s%s: %s\n", kPrefix, in.c_str(), r.error.c_str());
     }
   }
   if (tasks.size() > 1 && !args.quiet)
-    std::printf("rendered %zu of %zu files into %s; %zu failed\n", tasks.size() - failed, tasks.size(),
-                args.outDir.c_str(), failed);
+    std::fprintf(report, "rendered %zu of %zu files into %s; %zu failed\n", tasks.size() - failed, tasks.size(),
+                 args.outDir.c_str(), failed);
   std::fflush(stdout);
   std::fflush(stderr);
 
-  if (const int sig = gStopSignal.load(std::memory_order_relaxed))
+  if (const int sig = stop.Signal())
   {
     // Unfinished outputs are gone; end the way the signal asked for.
     std::signal(sig, SIG_DFL);
@@ -279,7 +286,8 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
 
   cmd->add_option("files", args->files,
                   "IN OUT: the input (any file libsndfile reads, mono or stereo, any rate) and the output; "
-                  "with -o, every name is an input")
+                  "with -o, every name is an input. - is standard input as IN and standard output as OUT; a "
+                  "FIFO or device is read or written in place")
     ->required()
     ->type_name("FILE");
   cmd->add_option("-o,--out-dir", args->outDir,
@@ -295,7 +303,7 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
                 "the reported latency is taken out: the output lines up with the input, its tail flushed "
                 "with silence");
   cmd->add_option("--format", args->format,
-                  "Output container (default: the input's)")
+                  "Output container (default: the one the output name's extension picks, else the input's)")
     ->check(CLI::IsMember(FormatNames(), CLI::ignore_case))
     ->type_name("NAME");
   cmd->add_option("--bits", args->bits,
@@ -310,11 +318,17 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
   cmd->add_option("--jobs", args->jobs, "Files rendered at once with -o (default: the number of cores)")
     ->check(CLI::Range(1, 1024))
     ->type_name("N");
-  cmd->add_flag("-q,--quiet", args->quiet, "No progress bar and no closing lines; errors and warnings still show");
+  cmd->add_flag("-n,--no-clobber", args->noClobber,
+                "Refuse to replace an output file that exists (FIFOs, devices and - are written as always)");
+  cmd->add_flag("-q,--quiet", args->quiet,
+                "No progress bar and no closing lines; errors, warnings and notes still show");
   args->strip.AddTo(*cmd);
   cmd->footer(SettingOptions::ParameterHelp() + "\n" + StripOptions::OrderHelp() +
               "\nSettings and a loaded state take effect before playback starts, so the file starts at them "
-              "without a glide. Integer output clips at full scale.");
+              "without a glide. Integer output clips at full scale, with a warning.\n"
+              "The output name's extension picks the container: " + KnownExtensions() +
+              "; another one is refused unless --format names the container. An output file appears whole "
+              "or not at all, and one that exists is replaced only where you may write it, keeping its mode.");
 
   cmd->callback([args, &outcome] { outcome.exitCode = RunRender(*args); });
 }

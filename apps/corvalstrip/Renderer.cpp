@@ -6,6 +6,8 @@
 
 #include "AtomicFile.h"
 #include "AudioFile.h"
+#include "OutputFile.h"
+#include "Streams.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,12 +33,14 @@ public:
   {
   }
 
-  float Apply(float x)
+  // Counts in clipped a sample that full scale cuts.
+  float Apply(float x, uint64_t& clipped)
   {
     if (!std::isfinite(x))
       return x;
     const double noise = Uniform() - Uniform();
     const double q = std::nearbyint(static_cast<double>(x) * mScale + noise);
+    clipped += q > mScale - 1.0 || q < -mScale;
     return static_cast<float>(std::clamp(q, -mScale, mScale - 1.0) / mScale);
   }
 
@@ -55,9 +59,61 @@ private:
   uint64_t mState = 0x436F7276616C7374ull;
 };
 
-bool Stopped(const RenderControl& control)
+// The samples that full scale cuts from an integer word of bits: those that rounding to the
+// nearest step (ties to the even one) takes above the largest word or below the smallest.
+// With s = 2^(bits-1) that is x*s >= s - 1/2 (the tie goes up to the even s) or
+// x*s < -s - 1/2 (the tie goes to the even -s); as a float comparison, against the smallest
+// floats at or above those bounds.
+class ClipCounter
 {
-  return control.stop && control.stop->load(std::memory_order_relaxed) != 0;
+public:
+  explicit ClipCounter(int bits)
+    : mActive(bits > 0)
+  {
+    if (!mActive)
+      return;
+    const double scale = std::ldexp(1.0, bits - 1);
+    mHigh = AtOrAbove((scale - 0.5) / scale);
+    mLow = AtOrAbove(-(scale + 0.5) / scale);
+  }
+
+  // No sample can be cut while every one so far stays below the upper bound (the lower one is
+  // further from zero), so blocks need counting only once the peak has reached it.
+  bool MayClip(double peak) const { return mActive && peak >= mHigh; }
+
+  uint64_t Count(const float* x, size_t n) const
+  {
+    if (!mActive)
+      return 0;
+    uint64_t clipped = 0;
+    for (size_t i = 0; i < n; ++i)
+      clipped += (x[i] >= mHigh) | (x[i] < mLow);
+    return clipped;
+  }
+
+private:
+  static float AtOrAbove(double bound)
+  {
+    const float f = static_cast<float>(bound);
+    return static_cast<double>(f) < bound ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+  }
+
+  bool mActive;
+  float mHigh = 0.0f;
+  float mLow = 0.0f;
+};
+
+// Bits of the integer word that the output's samples are cut to at full scale, 0 for output
+// without one (float, lossy).
+int FullScaleBits(int format)
+{
+  const int bits = IntegerWordBits(format);
+  return bits ? bits : (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_32 ? 32 : 0;
+}
+
+std::string Shown(const std::string& path, bool output)
+{
+  return path != "-" ? path : output ? "standard output" : "standard input";
 }
 
 std::string Db(double db)
@@ -116,11 +172,12 @@ public:
   // wordBits: the output's integer word length (8, 16 or 24), 0 for other output, which has no
   // dither.
   Session(iplug::IPlugProcessor& proc, SoundWriter& writer, int channels, int blockSize, int wordBits, bool dither,
-          RenderResult& result)
+          int clipBits, RenderResult& result)
     : mProc(proc)
     , mWriter(writer)
     , mChannels(channels)
     , mResult(result)
+    , mClip(clipBits)
   {
     const auto frames = static_cast<size_t>(blockSize);
     mInterleaved.assign(frames * static_cast<size_t>(channels), 0.0f);
@@ -187,7 +244,9 @@ private:
       std::copy_n(mOut[0].begin() + skip, due, mInterleaved.begin());
     if (mDither)
       for (int i = 0; i < due * mChannels; ++i)
-        mInterleaved[static_cast<size_t>(i)] = mDither->Apply(mInterleaved[static_cast<size_t>(i)]);
+        mInterleaved[static_cast<size_t>(i)] = mDither->Apply(mInterleaved[static_cast<size_t>(i)], mResult.clipped);
+    else if (mClip.MayClip(mResult.out.peak))
+      mResult.clipped += mClip.Count(mInterleaved.data(), static_cast<size_t>(due * mChannels));
     if (!mWriter.Write(mInterleaved.data(), due, error))
       return false;
     mWritten += due;
@@ -202,6 +261,7 @@ private:
   std::vector<float> mIn[2];
   std::vector<float> mOut[2];
   std::unique_ptr<TpdfDither> mDither;
+  ClipCounter mClip;
   int mLatency = -1;
   int64_t mToDrop = 0;
   int mFlushBlock = 0;
@@ -298,105 +358,199 @@ double Levels::RmsDb() const
   return meanSquare > 0.0 ? 10.0 * std::log10(meanSquare) : -std::numeric_limits<double>::infinity();
 }
 
-RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, const std::string& out,
-                        const RenderOptions& options, const RenderControl& control)
+namespace {
+
+// The texts of the input that the output's container did not keep.
+void NoteLostStrings(const SoundStrings& given, int outputFd, int format, RenderResult& result)
 {
-  RenderResult result;
-  result.compensated = options.compensate;
+  if (given.empty())
+    return;
+  const SoundStrings kept = ReadStrings(outputFd);
+  for (const auto& text : given)
+    if (std::find(kept.begin(), kept.end(), text) == kept.end())
+      result.warnings.push_back("its " + StringName(text.first) + " was not copied: " + DescribeFormat(format) +
+                                " output cannot hold it");
+}
 
-  if (SameFile(in, out))
-    return Fail(result, "the output " + out + " is this input file itself; choose another output name");
+void NoteFindings(const SoundReader& reader, iplug::IPlugProcessor& proc, const std::string& out,
+                  RenderResult& result)
+{
+  const int64_t declared = reader.DeclaredFrames();
+  if (declared > result.frames)
+    result.warnings.push_back("it is shorter than its header says: " + std::to_string(declared) +
+                              " frames expected, " + std::to_string(result.frames) +
+                              " read; the frames that are there were rendered");
+  else if (reader.Unfinished())
+    result.warnings.push_back("its stream ends without its closing mark, so it is probably cut short; the " +
+                              std::to_string(result.frames) + " frames read were rendered");
+  result.nonFinite = proc.GetNonFiniteInputCount();
+  if (result.nonFinite > 0)
+    result.warnings.push_back(std::to_string(result.nonFinite) + " non-finite input sample" +
+                              (result.nonFinite == 1 ? " (NaN or infinite) was" : "s (NaN or infinite) were") +
+                              " replaced by silence");
+  if (result.clipped > 0)
+    result.warnings.push_back(std::to_string(result.clipped) + " sample" + (result.clipped == 1 ? "" : "s") +
+                              " clipped at full scale in the " + std::to_string(FullScaleBits(result.format)) +
+                              "-bit output (peak " + (result.out.PeakDb() > 0.0 ? "+" : "") +
+                              Db(result.out.PeakDb()) + " dBFS)");
+  if (result.frames == 0)
+    result.warnings.push_back("it holds no audio frames, so " + Shown(out, true) + " holds none either");
+}
 
-  SoundReader reader;
-  std::string error;
-  if (!reader.Open(in, error))
-    return Fail(result, error);
+bool CheckInput(const SoundReader& reader, const iplug::IPlugProcessor& proc, const RenderOptions& options,
+                RenderResult& result, std::string& error)
+{
   result.channels = reader.Channels();
   result.sampleRate = reader.SampleRate();
   if (result.channels != 1 && result.channels != 2)
-    return Fail(result, "it has " + std::to_string(result.channels) +
-                          " channels; only mono and stereo files can be rendered");
+  {
+    error = "it has " + std::to_string(result.channels) + " channels; only mono and stereo files can be rendered";
+    return false;
+  }
   if (!proc.SupportsSampleRate(result.sampleRate))
   {
     char lowest[32];
     std::snprintf(lowest, sizeof lowest, "%.0f", proc.LowestSampleRate());
-    return Fail(result, "it has a sample rate of " + std::to_string(result.sampleRate) +
-                          " Hz; the strip runs only at rates above " + lowest + " Hz");
+    error = "it has a sample rate of " + std::to_string(result.sampleRate) + " Hz; the strip runs only at rates above " +
+            lowest + " Hz";
+    return false;
   }
   if (options.blockSize < kMinBlockSize || options.blockSize > kMaxBlockSize)
-    return Fail(result, "the block size must be from " + std::to_string(kMinBlockSize) + " to " +
-                          std::to_string(kMaxBlockSize));
+  {
+    error = "the block size must be from " + std::to_string(kMinBlockSize) + " to " + std::to_string(kMaxBlockSize);
+    return false;
+  }
+  return true;
+}
 
-  if (!ChooseOutputFormat(reader.Format(), result.channels, result.sampleRate, options.container, options.bits,
-                          result.format, error) ||
-      !CheckOutputName(out, result.format, error))
-    return Fail(result, error);
+// The input block by block through the session into out, then the tail that latency held back.
+Step Play(Session& session, SoundReader& reader, const std::string& out, const RenderOptions& options,
+          const RenderControl& control, RenderResult& result, std::string& error)
+{
+  auto cannotWrite = [&] {
+    error = "cannot write " + Shown(out, true) + ": " + error;
+    return Step::kFailed;
+  };
+  int64_t n = 0;
+  while ((n = reader.Read(session.ReadBuffer(), options.blockSize)) > 0)
+  {
+    if (Stopped(control.stop))
+      return Step::kStopped;
+    if (!session.Process(static_cast<int>(n), error))
+      return cannotWrite();
+    result.frames += n;
+    if (control.progress)
+      control.progress->done.store(result.frames, std::memory_order_relaxed);
+  }
+  if (const std::string readError = reader.ReadError(); !readError.empty())
+  {
+    error = "cannot read it to the end: " + readError;
+    return Step::kFailed;
+  }
+  while (options.compensate && session.Started() && session.TailPending())
+  {
+    if (Stopped(control.stop))
+      return Step::kStopped;
+    if (!session.ProcessSilence(error))
+      return cannotWrite();
+  }
+  return Step::kDone;
+}
+
+// The render, stage by stage; every stage that sees a stop returns kStopped, which RenderFile
+// reports in one way whatever the stage.
+Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::string& out, const RenderOptions& options,
+            const RenderControl& control, OutputFile& output, RenderResult& result, std::string& error)
+{
+  if (Stopped(control.stop))
+    return Step::kStopped;
+  if (in != "-" && out != "-" && SameFile(in, out))
+  {
+    error = "the output " + out + " is this input file itself; choose another output name";
+    return Step::kFailed;
+  }
+
+  int inputFd = -1;
+  if (const Step opened = OpenInput(in, control.stop, inputFd, error); opened != Step::kDone)
+    return opened;
+  SoundReader reader;
+  if (!reader.Open(inputFd, error))
+    return Step::kFailed;
+  if (!CheckInput(reader, proc, options, result, error))
+    return Step::kFailed;
+
+  const int container = options.container ? options.container : ContainerForName(out, reader.Format());
+  if (!CheckOutputName(out, options.container, options.refuseUnknownExtension, error) ||
+      !ChooseOutputFormat(reader.Format(), result.channels, result.sampleRate, container, options.bits, result.format,
+                          error))
+    return Step::kFailed;
   const int wordBits = IntegerWordBits(result.format);
   if (options.dither && wordBits == 0)
     result.warnings.push_back("--dither has no effect on " + DescribeFormat(result.format) + " output");
 
-  AtomicFile file;
-  if (!file.Create(out, error))
-    return Fail(result, error);
+  OutputOptions outputOptions;
+  outputOptions.noClobber = options.noClobber;
+  if (!output.Open(out, outputOptions, error))
+    return Step::kFailed;
   SoundWriter writer;
-  if (!writer.Open(file.Fd(), result.format, result.channels, result.sampleRate, error))
-    return Fail(result, "cannot write " + out + ": " + error);
+  if (!writer.Open(output.Fd(), result.format, result.channels, result.sampleRate, error))
+  {
+    error = "cannot write " + Shown(out, true) + ": " + error;
+    return Step::kFailed;
+  }
+  const SoundStrings strings = reader.Strings();
+  writer.SetStrings(strings);
 
-  if (control.progress && reader.Frames() > 0 && reader.Frames() < std::numeric_limits<int64_t>::max() / 2)
-    control.progress->total.store(reader.Frames(), std::memory_order_relaxed);
+  if (control.progress)
+  {
+    if (reader.Frames() > 0 && reader.Frames() < std::numeric_limits<int64_t>::max() / 2)
+      control.progress->total.store(reader.Frames(), std::memory_order_relaxed);
+    control.progress->sampleRate.store(result.sampleRate, std::memory_order_relaxed);
+  }
 
   // As a host starts a session: the channel layout, then the rate and block size, whose
   // reset now sees the parameters that were set before.
   proc.SetChannelCount(result.channels);
   proc.InitialiseProcessing(static_cast<float>(result.sampleRate), options.blockSize);
 
-  Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither, result);
-  int64_t n = 0;
-  while ((n = reader.Read(session.ReadBuffer(), options.blockSize)) > 0)
-  {
-    if (Stopped(control))
-      break;
-    if (!session.Process(static_cast<int>(n), error))
-      return Fail(result, "cannot write " + out + ": " + error);
-    result.frames += n;
-    if (control.progress)
-      control.progress->done.store(result.frames, std::memory_order_relaxed);
-  }
-  if (Stopped(control))
-  {
-    result.interrupted = true;
-    return Fail(result, "interrupted; " + out + " was not written");
-  }
-  const std::string readError = reader.ReadError();
-  if (!readError.empty())
-    return Fail(result, "cannot read it to the end: " + readError);
-
-  while (options.compensate && session.Started() && session.TailPending())
-  {
-    if (Stopped(control))
-    {
-      result.interrupted = true;
-      return Fail(result, "interrupted; " + out + " was not written");
-    }
-    if (!session.ProcessSilence(error))
-      return Fail(result, "cannot write " + out + ": " + error);
-  }
-
+  Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither,
+                  FullScaleBits(result.format), result);
+  if (const Step played = Play(session, reader, out, options, control, result, error); played != Step::kDone)
+    return played;
   if (!writer.Close(error))
-    return Fail(result, "cannot write " + out + ": " + error);
-  if (Stopped(control))
   {
-    result.interrupted = true;
-    return Fail(result, "interrupted; " + out + " was not written");
+    error = "cannot write " + Shown(out, true) + ": " + error;
+    return Step::kFailed;
   }
-  if (!file.Commit(error))
-    return Fail(result, error);
+  if (Stopped(control.stop))
+    return Step::kStopped;
+  NoteLostStrings(strings, output.Fd(), result.format, result);
+  if (const Step committed = output.Commit(control.stop, error); committed != Step::kDone)
+    return committed;
+  NoteFindings(reader, proc, out, result);
+  return Step::kDone;
+}
 
-  result.nonFinite = proc.GetNonFiniteInputCount();
-  if (result.frames == 0)
-    result.warnings.push_back("it holds no audio frames, so " + out + " holds none either");
-  result.ok = true;
-  return result;
+} // namespace
+
+RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, const std::string& out,
+                        const RenderOptions& options, const RenderControl& control)
+{
+  RenderResult result;
+  result.compensated = options.compensate;
+  OutputFile output;
+  std::string error;
+  switch (Render(proc, in, out, options, control, output, result, error))
+  {
+    case Step::kDone: result.ok = true; return result;
+    case Step::kFailed: return Fail(std::move(result), std::move(error));
+    case Step::kStopped: break;
+  }
+  output.Abandon();
+  result.interrupted = true;
+  return Fail(std::move(result), output.Partial()
+                                   ? "interrupted while " + Shown(out, true) + " was being written; its reader got part of it"
+                                   : "interrupted; " + Shown(out, true) + " was not written");
 }
 
 std::string Summary(const RenderResult& r, const std::string& in, const std::string& out)
@@ -407,15 +561,12 @@ std::string Summary(const RenderResult& r, const std::string& in, const std::str
                   (r.compensated ? " (compensated)" : " (not compensated)") + "; in: peak " +
                   Db(r.in.PeakDb()) + " dBFS, RMS " + Db(r.in.RmsDb()) + " dBFS; out: peak " + Db(r.out.PeakDb()) +
                   " dBFS, RMS " + Db(r.out.RmsDb()) + " dBFS";
-  if (r.nonFinite > 0)
-    s += "; " + std::to_string(r.nonFinite) + " non-finite input sample" + (r.nonFinite == 1 ? "" : "s") +
-         " replaced by 0";
   return s;
 }
 
 std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const StripSetup& setup,
                                     const RenderOptions& options, int jobs, const StripFactory& makeStrip,
-                                    const std::atomic<int>* stop, std::vector<RenderProgress>& progress,
+                                    const StopRequest* stop, std::vector<RenderProgress>& progress,
                                     const std::function<void()>& tick)
 {
   std::vector<RenderResult> results(tasks.size());
@@ -428,24 +579,19 @@ std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const 
     for (size_t i = next.fetch_add(1); i < tasks.size(); i = next.fetch_add(1))
     {
       RenderResult& result = results[i];
-      if (stop && stop->load(std::memory_order_relaxed) != 0)
+      progress[i].started.store(true, std::memory_order_relaxed);
+      try
       {
-        result.interrupted = true;
-        result.error = "interrupted before it started";
+        std::unique_ptr<Corvalstrip> strip = makeStrip();
+        ApplySetup(*strip, setup);
+        RenderOptions taskOptions = options;
+        taskOptions.refuseUnknownExtension = options.refuseUnknownExtension && !tasks[i].nameFromInput;
+        result = RenderFile(*strip, tasks[i].in, tasks[i].out, taskOptions, {stop, &progress[i]});
       }
-      else
+      catch (const std::exception& e)
       {
-        try
-        {
-          std::unique_ptr<Corvalstrip> strip = makeStrip();
-          ApplySetup(*strip, setup);
-          result = RenderFile(*strip, tasks[i].in, tasks[i].out, options, {stop, &progress[i]});
-        }
-        catch (const std::exception& e)
-        {
-          result = RenderResult{};
-          result.error = std::string("cannot be rendered: ") + e.what();
-        }
+        result = RenderResult{};
+        result.error = std::string("cannot be rendered: ") + e.what();
       }
       progress[i].finished.store(true, std::memory_order_relaxed);
       std::lock_guard<std::mutex> lock(mutex);

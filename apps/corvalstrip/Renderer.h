@@ -7,6 +7,7 @@
 
 #include "Corvalstrip.h"
 #include "Settings.h"
+#include "StopRequest.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +25,8 @@ struct RenderOptions
   int container = 0;     // FormatFromName of the output container; 0 keeps the input's
   int bits = 0;          // 16, 24 or 32 (float); 0 keeps the input's sample format
   bool dither = false;   // TPDF dither at the output word length (8-, 16- and 24-bit output)
+  bool noClobber = false; // refuse to replace an existing output file
+  bool refuseUnknownExtension = true; // false where the output's name was made from the input's
 };
 
 inline constexpr int kMinBlockSize = 1;
@@ -47,12 +50,14 @@ struct RenderProgress
 {
   std::atomic<int64_t> done{0};
   std::atomic<int64_t> total{0}; // 0 while unknown
+  std::atomic<int> sampleRate{0}; // 0 while unknown
+  std::atomic<bool> started{false};
   std::atomic<bool> finished{false};
 };
 
 struct RenderControl
 {
-  const std::atomic<int>* stop = nullptr; // when it becomes non-zero, the output is abandoned
+  const StopRequest* stop = nullptr; // once raised, the output is abandoned
   RenderProgress* progress = nullptr;
 };
 
@@ -61,7 +66,7 @@ struct RenderResult
   bool ok = false;
   bool interrupted = false;
   std::string error; // what went wrong, said of the input ("cannot open it: ...")
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings; // said of the input, as error is
   int64_t frames = 0; // input frames = output frames
   int channels = 0;
   int sampleRate = 0;
@@ -71,12 +76,15 @@ struct RenderResult
   Levels in;
   Levels out;
   uint64_t nonFinite = 0; // input samples the processor entry replaced by 0
+  uint64_t clipped = 0;   // output samples cut at full scale of an integer word
 };
 
 // Renders the file in into the file out through proc. proc's parameters are already set as
 // the session wants them; this sets its channel count and initialises it, so its first reset
-// sees them. out is written beside its final name and renamed when complete; it may not be
-// the input itself.
+// sees them. in and out are what OpenInput and OutputFile take ("-" for the standard streams,
+// FIFOs, devices, files); a file out appears when complete, and may not be the input itself.
+// The output's container is options.container, else the one its name's extension picks, else
+// the input's. A stop ends the render, and leaves no output file, at whatever stage it comes.
 RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, const std::string& out,
                         const RenderOptions& options, const RenderControl& control = {});
 
@@ -87,6 +95,7 @@ struct RenderTask
 {
   std::string in;
   std::string out;
+  bool nameFromInput = false; // out was made from in's name (an unknown extension is kept)
 };
 
 using StripFactory = std::function<std::unique_ptr<Corvalstrip>()>;
@@ -96,7 +105,7 @@ using StripFactory = std::function<std::unique_ptr<Corvalstrip>()>;
 // times a second while the renders run. One failing task does not stop the others.
 std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const StripSetup& setup,
                                     const RenderOptions& options, int jobs, const StripFactory& makeStrip,
-                                    const std::atomic<int>* stop, std::vector<RenderProgress>& progress,
+                                    const StopRequest* stop, std::vector<RenderProgress>& progress,
                                     const std::function<void()>& tick = {});
 
 } // namespace corvalstrip::app

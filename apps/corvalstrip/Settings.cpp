@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace corvalstrip::app {
 
@@ -111,6 +112,38 @@ bool ReadNumber(std::string_view text, double& value, std::string_view& rest)
   return std::isfinite(value);
 }
 
+// A number followed by nothing, "Hz", "kHz" or "k", in hertz; none for any other unit.
+std::optional<double> Hertz(double number, std::string_view unit)
+{
+  const std::string u = Squashed(unit);
+  if (u.empty() || u == "hz")
+    return number;
+  if (u == "k" || u == "khz")
+    return number * 1000.0;
+  return std::nullopt;
+}
+
+bool IsPosition(const ParamSpec& param, double v)
+{
+  return param.isInt && v == std::floor(v) && v >= param.min && v <= param.max;
+}
+
+// The position whose display text shows the frequency hz ("50Hz", ".36kHz"), or -1.
+int PositionShowing(const ParamSpec& param, double hz)
+{
+  for (int t = 0; t < param.nTexts; ++t)
+  {
+    double shown = 0.0;
+    std::string_view unit;
+    if (!ReadNumber(param.texts[static_cast<size_t>(t)], shown, unit))
+      continue;
+    const std::optional<double> shownHz = Hertz(shown, unit);
+    if (shownHz && std::fabs(*shownHz - hz) <= 1e-9 * *shownHz)
+      return t;
+  }
+  return -1;
+}
+
 } // namespace
 
 int FindParam(std::string_view key)
@@ -152,6 +185,17 @@ bool ParseValue(int index, std::string_view text, double& value, std::string& er
   if (!ReadNumber(given, v, rest))
     return Refuse(index, given, error);
   rest = Trim(rest);
+  // A frequency, with its unit or as a bare number that is no position, names the position
+  // whose display text shows it: "80", "80 Hz", ".7k", "0.7kHz", "700Hz".
+  const std::optional<double> hertz = param.isInt && param.nTexts > 0 ? Hertz(v, rest) : std::nullopt;
+  if (hertz && (!rest.empty() || !IsPosition(param, v)))
+  {
+    const int position = PositionShowing(param, *hertz);
+    if (position < 0)
+      return Refuse(index, given, error);
+    value = position;
+    return true;
+  }
   if (!rest.empty() && !(*param.label && Squashed(rest) == Squashed(param.label)))
     return Refuse(index, given, error);
   if (param.isInt && v != std::floor(v))
@@ -256,51 +300,88 @@ int ApplySetup(iplug::IPluginBase& plug, const StripSetup& setup)
   return position;
 }
 
+std::string ChangedSettings(const iplug::IPluginBase& plug)
+{
+  std::vector<Setting> changed;
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    const double value = plug.GetParam(i)->Value();
+    if (value != TableRow(i).defaultValue)
+      changed.push_back({i, value});
+  }
+  return DescribeSettings(changed);
+}
+
+std::vector<std::string> NotesOnSettings(const std::vector<Setting>& given, const iplug::IPluginBase& plug)
+{
+  // A gain acts only through its section's frequency; at OFF the section passes the signal
+  // untouched whatever the gain.
+  constexpr std::pair<int, int> kGainOfFrequency[] = {{kLowGain, kLowFreq}, {kMidGain, kMidFreq}};
+  std::vector<std::string> notes;
+  for (const auto& pair : kGainOfFrequency)
+  {
+    const int gain = pair.first;
+    const int frequency = pair.second;
+    const bool set = std::any_of(given.begin(), given.end(), [gain](const Setting& s) { return s.index == gain; });
+    const double value = plug.GetParam(gain)->Value();
+    if (set && value != 0.0 && plug.GetParam(frequency)->Value() == 0.0)
+      notes.push_back(Quoted(TableRow(gain).name) + " " + FormatValue(gain, value) + " has no effect while " +
+                      Quoted(TableRow(frequency).name) + " is OFF");
+  }
+  return notes;
+}
+
 void SettingOptions::AddTo(CLI::App& cmd)
 {
-  cmd.add_option_function<std::string>(
-       "--set", [this](const std::string& text) { mGiven.push_back({-1, text}); },
-       "Set a parameter: NAME is its name (any case) or host ID 1-11, VALUE a number in its units "
-       "(a label may follow: 6, 6dB, 6 dB) or one of its display texts (80Hz, OFF, Oversampling On); "
-       "repeatable, a later setting wins")
-    ->type_name("NAME=VALUE")
-    ->trigger_on_parse()
-    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  AddSource(cmd, "--set",
+            "Set a parameter: NAME is its name (any case) or host ID 1-11, VALUE a number in its units "
+            "(a label may follow: 6, 6dB, +3 dB), one of its display texts (80Hz, OFF, Oversampling On) or, for a "
+            "frequency, the frequency (80, 80 Hz, .7k, 3.2kHz); repeatable, a later setting wins",
+            [](const std::string& text, std::vector<Setting>& settings, std::string& error) {
+              Setting setting{};
+              if (!ParseAssignment(text, setting, error))
+                return false;
+              settings.push_back(setting);
+              return true;
+            })
+    ->type_name("NAME=VALUE");
 
   for (int i = 0; i < kNumParams; ++i)
   {
     const ParamSpec& param = TableRow(i);
     const std::string help = Quoted(param.name) + " (ID " + iplug::HostParamID(i) + "): " + AcceptedValues(i) +
                              "; default " + FormatValue(i, param.defaultValue);
-    cmd.add_option_function<std::string>(
-         "--" + ParamSymbol(param, '-'), [this, i](const std::string& text) { mGiven.push_back({i, text}); }, help)
+    AddSource(cmd, "--" + ParamSymbol(param, '-'), help,
+              [i](const std::string& text, std::vector<Setting>& settings, std::string& error) {
+                double value = 0.0;
+                if (!ParseValue(i, text, value, error))
+                  return false;
+                settings.push_back({i, value});
+                return true;
+              })
       ->type_name("VALUE")
-      ->group("Parameters")
-      ->trigger_on_parse()
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      ->group("Parameters");
   }
+}
+
+CLI::Option* SettingOptions::AddSource(CLI::App& cmd, const std::string& name, const std::string& help,
+                                       Resolver resolve)
+{
+  mResolvers.push_back(std::make_unique<Resolver>(std::move(resolve)));
+  const Resolver* source = mResolvers.back().get();
+  return cmd
+    .add_option_function<std::string>(
+      name, [this, source](const std::string& text) { mGiven.push_back({source, text}); }, help)
+    ->trigger_on_parse()
+    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 bool SettingOptions::Resolve(std::vector<Setting>& settings, std::string& error) const
 {
   std::vector<Setting> out;
   for (const Given& given : mGiven)
-  {
-    Setting setting{};
-    if (given.index < 0)
-    {
-      if (!ParseAssignment(given.text, setting, error))
-        return false;
-    }
-    else
-    {
-      double value = 0.0;
-      if (!ParseValue(given.index, given.text, value, error))
-        return false;
-      setting = {given.index, value};
-    }
-    out.push_back(setting);
-  }
+    if (!(*given.resolve)(given.text, out, error))
+      return false;
   settings = std::move(out);
   return true;
 }
@@ -308,8 +389,10 @@ bool SettingOptions::Resolve(std::vector<Setting>& settings, std::string& error)
 std::string SettingOptions::ParameterHelp()
 {
   return "Parameters take the values a host shows: a number in the parameter's units, optionally with "
-         "its label (\"6\", \"6dB\", \"6 dB\"), or one of its display texts (\"80Hz\", \"OFF\", "
-         "\"Oversampling On\"). A value outside the range is refused, never clamped. "
+         "its label (\"6\", \"+3dB\", \"6 dB\"), or one of its display texts (\"80Hz\", \"OFF\", "
+         "\"Oversampling On\"). A frequency selector also takes its position (0 for OFF, 1, 2, ...) or the "
+         "frequency itself, with or without its unit (\"80\", \"80 Hz\", \".7k\", \"0.7kHz\", \"700Hz\"). "
+         "A value outside the range is refused, never clamped. "
          "\"Bypass\" 1 (the default) puts the strip in circuit; 0 takes it out.";
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 // Parameter settings as a person writes them: a parameter named by its name (any case), its
 // symbol ("preamp-gain") or its host ID ("1"-"11"), and a value in the parameter's own units,
-// optionally followed by its label ("6", "6dB", "6 dB"), or one of its display texts ("80Hz",
-// "OFF", "Oversampling On"). Nothing is clamped: a value the parameter cannot take is refused
-// with a sentence that names what it accepts. Everything here is derived from the parameter
-// table, so the help, the parser and the plug-in agree.
+// optionally followed by its label ("6", "+3dB", "6 dB"), or one of its display texts ("80Hz",
+// "OFF", "Oversampling On"). A frequency selector also takes the frequency of a position, with
+// or without its unit ("80", "80 Hz", ".7k", "3.2kHz"), where the bare number is not itself a
+// position. Nothing is clamped: a value the parameter cannot take is refused with a sentence
+// that names what it accepts. Everything here is derived from the parameter table, so the
+// help, the parser and the plug-in agree.
 
 #include "IByteChunk.h"
 #include "IPluginBase.h"
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +47,14 @@ std::string FormatValue(int index, double value);
 // "Preamp Gain 6.0 dB, HighPass 80Hz, ..." in the order given.
 std::string DescribeSettings(const std::vector<Setting>& settings);
 
+// The parameters of plug that differ from their defaults, as DescribeSettings gives them; ""
+// when all are at their defaults.
+std::string ChangedSettings(const iplug::IPluginBase& plug);
+
+// Sentences about settings given that do nothing with plug as it now stands: a gain of a
+// section whose frequency is OFF.
+std::vector<std::string> NotesOnSettings(const std::vector<Setting>& given, const iplug::IPluginBase& plug);
+
 // What a session applies to a new instance before it plays: a saved state, then settings.
 struct StripSetup
 {
@@ -56,16 +68,23 @@ struct StripSetup
 int ApplySetup(iplug::IPluginBase& plug, const StripSetup& setup);
 
 // The command-line side: --set NAME=VALUE (repeatable) and one --<symbol> VALUE option per
-// parameter, collected in the order they were given so that a later one wins.
+// parameter, collected in the order they were given so that a later one wins. Any other
+// option whose values stand for settings joins them through AddSource.
 class SettingOptions
 {
 public:
+  // Reads one value of an option into settings (any number of them), or says why it cannot.
+  using Resolver = std::function<bool(const std::string& text, std::vector<Setting>& settings, std::string& error)>;
+
   SettingOptions() = default;
   SettingOptions(const SettingOptions&) = delete;
   SettingOptions& operator=(const SettingOptions&) = delete;
 
   // Registers the options on cmd; this object must outlive the parse.
   void AddTo(CLI::App& cmd);
+  // Registers one more repeatable option whose values resolve reads, in command-line order
+  // with the others.
+  CLI::Option* AddSource(CLI::App& cmd, const std::string& name, const std::string& help, Resolver resolve);
 
   // The settings given, in command-line order; false with a message for the first bad one.
   bool Resolve(std::vector<Setting>& settings, std::string& error) const;
@@ -76,9 +95,10 @@ public:
 private:
   struct Given
   {
-    int index; // -1 for --set, whose text names the parameter
+    const Resolver* resolve;
     std::string text;
   };
+  std::vector<std::unique_ptr<Resolver>> mResolvers;
   std::vector<Given> mGiven;
 };
 

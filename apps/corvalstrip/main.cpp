@@ -1,5 +1,6 @@
 // corvalstrip: the console channel strip on the command line.
 
+#include "CommandLine.h"
 #include "Commands.h"
 
 #include <csignal>
@@ -14,8 +15,8 @@ int main(int argc, char** argv)
   std::signal(SIGXFSZ, SIG_IGN);
 
   CLI::App app{"Corvalstrip: an analogue console channel strip (preamp saturation, high-pass,\n"
-               "low shelf, mid bell, high shelf, output trim) for audio files and hosts."};
-  app.set_version_flag("--version", "corvalstrip 7.0.0");
+               "low shelf, mid bell, high shelf, output trim) for audio files and hosts.",
+               "corvalstrip"};
   app.require_subcommand(1);
 
   Outcome outcome;
@@ -27,14 +28,8 @@ int main(int argc, char** argv)
   AddEditorCommand(app, outcome);
   AddStateCommand(app, outcome);
   AddResponseCommand(app, outcome);
+  AddHelpCommand(app, outcome);
+  AddDocsCommand(app, outcome);
 
-  try
-  {
-    app.parse(argc, argv);
-  }
-  catch (const CLI::ParseError& e)
-  {
-    return app.exit(e);
-  }
-  return outcome.exitCode;
+  return RunCommandLine(app, argc, argv, outcome, "corvalstrip 7.0.0");
 }

@@ -11,10 +11,16 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace apptest {
@@ -116,6 +122,31 @@ std::vector<float> TestSignal(int channels, int frames, int rate)
   return v;
 }
 
+namespace {
+
+bool OwnDev()
+{
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755") == 0 && symlink("/proc/self/fd/1", "/dev/stdout") == 0 &&
+         symlink("/proc/self/fd", "/dev/fd") == 0;
+}
+
+} // namespace
+
+bool CanGiveOwnDev(std::string& why)
+{
+  const pid_t pid = fork();
+  if (pid == 0)
+    _exit(OwnDev() ? 0 : 1);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  {
+    why = "no file system of its own can be mounted on /dev here (that needs root in a mount namespace)";
+    return false;
+  }
+  return true;
+}
+
 Started StartProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
                      const RunOptions& options)
 {
@@ -126,18 +157,32 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
     cargs.push_back(a.data());
   cargs.push_back(nullptr);
 
+  const uid_t nobody = options.asNobody ? NobodyUid() : 0;
+  const gid_t nogroup = options.asNobody ? NogroupGid() : 0;
   Started s{-1, outPath, errPath};
   s.pid = fork();
   if (s.pid == 0)
   {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = open("/dev/null", O_RDONLY);
+    const int out = options.stdoutFd >= 0 ? options.stdoutFd : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = options.stderrFd >= 0 ? options.stderrFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = options.stdinFd >= 0 ? options.stdinFd : open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0)
       _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // Nothing else of the parent's stays open in the child (a pipe's other end would keep it
+    // from ever seeing the end of its input).
+    for (int fd = 3; fd < 1024; ++fd)
+      close(fd);
+    // Whatever a program writes under a relative name lands beside its output, not in the tree.
+    const size_t slash = outPath.find_last_of('/');
+    if (slash != std::string::npos && chdir(outPath.substr(0, slash).c_str()) != 0)
+      _exit(124);
+    if (options.ownDev && !OwnDev())
+      _exit(125);
+    if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0))
+      _exit(126);
     if (options.fileSizeLimit > 0)
     {
       signal(SIGXFSZ, SIG_DFL);
@@ -150,12 +195,11 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
   return s;
 }
 
-ProgramResult WaitProgram(const Started& started)
+namespace {
+
+ProgramResult Collect(const Started& started, int status)
 {
   ProgramResult r;
-  int status = 0;
-  if (waitpid(started.pid, &status, 0) != started.pid)
-    return r;
   r.exited = WIFEXITED(status);
   r.exitCode = r.exited ? WEXITSTATUS(status) : -1;
   r.signaled = WIFSIGNALED(status);
@@ -163,6 +207,165 @@ ProgramResult WaitProgram(const Started& started)
   r.out = ReadBytes(started.outPath);
   r.err = ReadBytes(started.errPath);
   return r;
+}
+
+} // namespace
+
+ProgramResult WaitProgram(const Started& started)
+{
+  int status = 0;
+  if (waitpid(started.pid, &status, 0) != started.pid)
+    return ProgramResult{};
+  return Collect(started, status);
+}
+
+ProgramResult WaitProgram(const Started& started, std::chrono::milliseconds limit)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;)
+  {
+    const pid_t done = waitpid(started.pid, &status, WNOHANG);
+    if (done == started.pid)
+      return Collect(started, status);
+    if (done < 0)
+      return ProgramResult{};
+    if (std::chrono::steady_clock::now() >= deadline)
+    {
+      kill(started.pid, SIGKILL);
+      waitpid(started.pid, &status, 0);
+      ProgramResult r = Collect(started, status);
+      r.timedOut = true;
+      return r;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+namespace {
+
+std::vector<std::string> OpenFiles(pid_t pid)
+{
+  std::vector<std::string> files;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+  {
+    char target[4096];
+    const ssize_t n = readlink(entry.path().c_str(), target, sizeof target - 1);
+    if (n > 0)
+      files.emplace_back(target, static_cast<size_t>(n));
+  }
+  return files;
+}
+
+} // namespace
+
+bool HasOpen(pid_t pid, const std::string& path)
+{
+  const std::vector<std::string> files = OpenFiles(pid);
+  return std::find(files.begin(), files.end(), path) != files.end();
+}
+
+bool HasOpenIn(pid_t pid, const std::string& folder, const std::vector<std::string>& except)
+{
+  for (const std::string& file : OpenFiles(pid))
+    if (file.rfind(folder + "/", 0) == 0 && std::find(except.begin(), except.end(), file) == except.end())
+      return true;
+  return false;
+}
+
+std::string ReadAll(int fd, std::chrono::milliseconds limit)
+{
+  // A FIFO opened without a writer reads as ended at once; poll waits for a writer to come
+  // (and go) first.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string bytes;
+  char buf[65536];
+  for (;;)
+  {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return bytes;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0)
+      return bytes;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+      continue;
+    if (n <= 0)
+      return bytes;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+std::vector<std::string> ProgramCommands()
+{
+  const std::string help = RunProgram({"--help"}).out;
+  std::vector<std::string> commands;
+  const size_t start = help.find("Subcommands:");
+  std::istringstream lines(start == std::string::npos ? "" : help.substr(start));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && line.rfind("  ", 0) == 0)
+  {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    commands.push_back(word);
+  }
+  return commands;
+}
+
+Terminal::Terminal()
+{
+  mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (mMaster >= 0 && grantpt(mMaster) == 0 && unlockpt(mMaster) == 0)
+    mTerminal = open(ptsname(mMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+Terminal::~Terminal()
+{
+  CloseTerminal();
+  if (mMaster >= 0)
+    close(mMaster);
+}
+
+void Terminal::CloseTerminal()
+{
+  if (mTerminal >= 0)
+    close(mTerminal);
+  mTerminal = -1;
+}
+
+uid_t NobodyUid()
+{
+  const passwd* pw = getpwnam("nobody");
+  return pw ? pw->pw_uid : static_cast<uid_t>(65534);
+}
+
+gid_t NogroupGid()
+{
+  const group* gr = getgrnam("nogroup");
+  return gr ? gr->gr_gid : static_cast<gid_t>(65534);
+}
+
+bool CanRunAsNobody(std::string& why)
+{
+  if (geteuid() != 0)
+  {
+    why = "the program can be run as another user only by a test that runs as root";
+    return false;
+  }
+  if (!getpwnam("nobody"))
+  {
+    why = "this machine has no user nobody";
+    return false;
+  }
+  return true;
 }
 
 ProgramResult RunProgram(const std::vector<std::string>& args, const RunOptions& options)

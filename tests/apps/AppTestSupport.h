@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -53,6 +54,7 @@ struct ProgramResult
   int exitCode = -1;
   bool signaled = false;
   int signal = 0;
+  bool timedOut = false; // it had to be killed at the time limit
   std::string out;
   std::string err;
 };
@@ -60,7 +62,25 @@ struct ProgramResult
 struct RunOptions
 {
   long fileSizeLimit = 0; // bytes; SIGXFSZ keeps its default action, which ends the child unless it ignores it
+  int stdinFd = -1;       // the child's standard input (default /dev/null); the caller keeps and closes it
+  int stdoutFd = -1;      // the child's standard output (default the output file); the caller keeps and closes it
+  int stderrFd = -1;      // the child's standard error (default the error file); the caller keeps and closes it
+  bool asNobody = false;  // run as the user nobody, without groups (see CanRunAsNobody)
+  // Run with a /dev of its own (an empty file system in a mount namespace of its own, holding only
+  // the links /dev/stdout and /dev/fd), so that nothing the program does can reach the system's
+  // /dev. Needs root (see CanGiveOwnDev).
+  bool ownDev = false;
 };
+
+// Whether this test can give the program a /dev of its own; says why not otherwise.
+bool CanGiveOwnDev(std::string& why);
+
+// Whether this test can run the program as the user nobody: only as root, with setpriv.
+// Says why not otherwise.
+bool CanRunAsNobody(std::string& why);
+// The user and group IDs of nobody and nogroup.
+uid_t NobodyUid();
+gid_t NogroupGid();
 
 // The corvalstrip program with these arguments, to its end.
 ProgramResult RunProgram(const std::vector<std::string>& args, const RunOptions& options = {});
@@ -75,5 +95,37 @@ struct Started
 Started StartProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
                      const RunOptions& options = {});
 ProgramResult WaitProgram(const Started& started);
+// Waits at most limit; a child still running then is killed and reported as timed out.
+ProgramResult WaitProgram(const Started& started, std::chrono::milliseconds limit);
+
+// Whether the process has a descriptor open on path (as /proc shows it).
+bool HasOpen(pid_t pid, const std::string& path);
+// Whether the process has a descriptor open on any file in folder other than those named.
+bool HasOpenIn(pid_t pid, const std::string& folder, const std::vector<std::string>& except);
+
+// The commands that the program's own help lists.
+std::vector<std::string> ProgramCommands();
+
+// A pseudo-terminal: what the program writes to the terminal side is read from the other.
+class Terminal
+{
+public:
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool Ok() const { return mMaster >= 0 && mTerminal >= 0; }
+  int Master() const { return mMaster; }
+  int Fd() const { return mTerminal; } // the terminal side, for the program
+  void CloseTerminal();
+
+private:
+  int mMaster = -1;
+  int mTerminal = -1;
+};
+
+// Everything readable from fd until its writer closes it, or until the limit passes.
+std::string ReadAll(int fd, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 } // namespace apptest

@@ -97,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                   SettingCase{"long option, display text", {"--highpass", "80Hz"}, kHighPass, 2.0},
                   SettingCase{"long option, position", {"--low-freq", "4"}, kLowFreq, 4.0},
                   SettingCase{"bypass out of circuit", {"--bypass", "0"}, kBypass, 0.0},
+                  SettingCase{"a frequency as a bare number", {"--highpass", "80"}, kHighPass, 2.0},
+                  SettingCase{"a frequency with a space before its unit", {"--highpass", "80 Hz"}, kHighPass, 2.0},
+                  SettingCase{"kilohertz as k", {"--mid-freq", ".7k"}, kMidFreq, 2.0},
+                  SettingCase{"kilohertz written out", {"--set", "Mid Freq=0.7kHz"}, kMidFreq, 2.0},
+                  SettingCase{"a frequency in hertz", {"--mid-freq=700Hz"}, kMidFreq, 2.0},
+                  SettingCase{"a signed gain with its unit", {"--mid-gain", "+3dB"}, kMidGain, 3.0},
                   SettingCase{"a later setting wins", {"--mid-gain", "3", "--set", "7=-2"}, kMidGain, -2.0}));
 
 struct RefusedCase
@@ -165,7 +171,7 @@ TEST(CommandLine, BadOptionValuesAreRefusedByTheParser)
     std::vector<std::string> args = {"render", Input(dir), dir.Path("out.wav")};
     args.insert(args.end(), extra.begin(), extra.end());
     const ProgramResult r = RunProgram(args);
-    EXPECT_NE(r.exitCode, 0) << extra[0];
+    EXPECT_EQ(r.exitCode, 2) << extra[0];
     EXPECT_NE(r.err.find(extra[0]), std::string::npos) << r.err;
     EXPECT_FALSE(apptest::Exists(dir.Path("out.wav")));
   }
@@ -187,14 +193,128 @@ TEST(CommandLine, HelpListsEveryParameterFromTheTableAndWhatBypassMeans)
   EXPECT_NE(r.out.find("rounded, not dithered"), std::string::npos);
 }
 
+// --- A command line that behaves like one ---
+
+struct UsageCase
+{
+  const char* what;
+  std::vector<std::string> args; // "IN" stands for an input file
+  const char* word;              // the word the message names
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class UsageError : public testing::TestWithParam<UsageCase>
+{
+};
+
+TEST_P(UsageError, ExitsWithTwoAndNamesTheOffendingWord)
+{
+  const UsageCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> args;
+  for (const std::string& a : c.args)
+    args.push_back(a == "IN" ? Input(dir) : a == "OUT" ? dir.Path("out.wav") : a);
+  const ProgramResult r = RunProgram(args);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_NE(r.err.find(c.word), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(apptest::Exists(dir.Path("out.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, UsageError,
+  testing::Values(UsageCase{"a misspelt option", {"render", "--hlep"}, "unknown option --hlep"},
+                  UsageCase{"a misspelt option among files", {"render", "IN", "OUT", "--hlep"}, "--hlep"},
+                  UsageCase{"a misspelt command", {"rendr", "IN", "OUT"}, "rendr is not a command"},
+                  UsageCase{"no command", {}, "corvalstrip: give a command"},
+                  UsageCase{"no files", {"render"}, "FILE"},
+                  UsageCase{"one file", {"render", "IN"}, "IN OUT"},
+                  UsageCase{"a bad number", {"render", "IN", "OUT", "--block", "many"}, "many"},
+                  UsageCase{"a parameter value", {"render", "IN", "OUT", "--highpass", "81"}, "\"81\""},
+                  UsageCase{"an unknown extension", {"render", "IN", "out.xyz"}, ".xyz"},
+                  UsageCase{"help for no such command", {"help", "rendr"}, "rendr"}));
+
+TEST(CommandLine, HelpCommandPrintsTheHelpOfTheProgramOrOfACommand)
+{
+  const ProgramResult top = RunProgram({"help"});
+  ASSERT_EQ(top.exitCode, 0) << top.err;
+  EXPECT_EQ(top.out, RunProgram({"--help"}).out);
+  const ProgramResult render = RunProgram({"help", "render"});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  EXPECT_EQ(render.out, RunProgram({"render", "--help"}).out);
+  EXPECT_NE(render.out.find("--no-clobber"), std::string::npos);
+}
+
+TEST(CommandLine, VersionWorksOnEveryCommand)
+{
+  const std::string version = RunProgram({"--version"}).out;
+  ASSERT_EQ(version.rfind("corvalstrip ", 0), 0u) << version;
+  const std::vector<std::string> commands = apptest::ProgramCommands();
+  ASSERT_GE(commands.size(), 3u) << "the help lists the commands";
+  for (const std::string& command : commands)
+  {
+    const ProgramResult r = RunProgram({command, "--version"});
+    EXPECT_EQ(r.exitCode, 0) << command << ": " << r.err;
+    EXPECT_EQ(r.out, version) << command;
+  }
+}
+
+TEST(CommandLine, TheClosingLineListsTheSettingsThatDifferFromTheDefaults)
+{
+  TempDir dir;
+  const ProgramResult plain = RunProgram({"render", Input(dir), dir.Path("a.wav")});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_NE(plain.out.find("; settings: all at their defaults\n"), std::string::npos) << plain.out;
+  const ProgramResult set =
+    RunProgram({"render", Input(dir), dir.Path("b.wav"), "--highpass", "80", "--mid-freq", ".7k", "--bypass", "1"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_NE(set.out.find("; settings: HighPass = 80Hz, Mid Freq = .7kHz\n"), std::string::npos) << set.out;
+}
+
+TEST(CommandLine, AGainOfASectionThatIsOffGetsANote)
+{
+  TempDir dir;
+  ProgramResult r = RunProgram({"render", Input(dir), dir.Path("a.wav"), "-q", "--low-gain", "3", "--mid-gain=-2"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "corvalstrip render: note: \"Low Gain\" 3.0 dB has no effect while \"Low Freq\" is OFF\n"
+                   "corvalstrip render: note: \"Mid Gain\" -2.0 dB has no effect while \"Mid Freq\" is OFF\n");
+  r = RunProgram({"render", Input(dir), dir.Path("b.wav"), "-q", "--low-gain", "3", "--low-freq", "60", "--mid-gain",
+                  "0", "--high-gain", "4"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(CommandLine, WarningsShowEvenWhenQuiet)
+{
+  TempDir dir;
+  WriteSound(dir.Path("loud.wav"), kFloatWav, 1, 48000, apptest::TestSignal(1, 4800, 48000));
+  std::string bytes = apptest::ReadBytes(dir.Path("loud.wav"));
+  apptest::WriteBytes(dir.Path("cut.wav"), bytes.substr(0, bytes.size() - 400));
+  const ProgramResult r =
+    RunProgram({"render", dir.Path("cut.wav"), dir.Path("out.wav"), "-q", "--bits", "16", "--output-trim", "12"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string prefix = "corvalstrip render: warning: " + dir.Path("cut.wav") + ": ";
+  EXPECT_NE(r.err.find(prefix + "it is shorter than its header says: 4800 frames expected, 4700 read"),
+            std::string::npos)
+    << r.err;
+  EXPECT_NE(r.err.find(" samples clipped at full scale in the 16-bit output (peak +"), std::string::npos) << r.err;
+}
+
 // --- Files ---
 
 TEST(CommandLine, ARenderPrintsItsClosingLine)
 {
   TempDir dir;
   const ProgramResult r = RunProgram({"render", Input(dir), dir.Path("out.wav"), "--format", "flac", "--bits", "16"});
-  EXPECT_NE(r.exitCode, 0) << "a .wav name for FLAC output is refused";
-  EXPECT_NE(r.err.find("ends in .wav but the output would be FLAC"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 2) << "a .wav name for FLAC output is refused";
+  EXPECT_EQ(r.err, "corvalstrip render: the output name " + dir.Path("out.wav") +
+                     " ends in .wav but --format asks for FLAC; choose a name ending in .flac, or leave --format out\n");
 
   const ProgramResult ok = RunProgram({"render", Input(dir), dir.Path("out.flac"), "--format", "flac", "--bits", "16"});
   ASSERT_EQ(ok.exitCode, 0) << ok.err;
@@ -446,7 +566,8 @@ TEST(CommandLine, AnInterruptMidFileLeavesNoOutputAndNoTemporaryFile)
     TempDir dir;
     TempDir io;
     // The input arrives through a pipe, so the render is surely under way, and waiting for
-    // more, when the signal comes.
+    // more, when the signal comes: the half written is more than the pipe holds, so the write
+    // returns only once the program has taken most of it.
     const std::string src = Input(io, "src.wav", 2, 96000);
     const std::string bytes = apptest::ReadBytes(src);
     ASSERT_EQ(mkfifo(dir.Path("in.wav").c_str(), 0666), 0);
@@ -457,7 +578,6 @@ TEST(CommandLine, AnInterruptMidFileLeavesNoOutputAndNoTemporaryFile)
     fcntl(fd, F_SETFL, 0);
     const size_t half = bytes.size() / 2;
     ASSERT_EQ(write(fd, bytes.data(), half), static_cast<ssize_t>(half));
-    ASSERT_TRUE(WaitFor([&] { return dir.List().size() == 2; })) << "the temporary output appears";
     ASSERT_EQ(kill(child.pid, sig), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     close(fd);

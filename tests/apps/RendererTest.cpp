@@ -5,11 +5,13 @@
 #include "HandChain.h"
 #include "Settings.h"
 #include "StateFile.h"
+#include "StopRequest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <numbers>
 #include <limits>
 #include <memory>
@@ -370,20 +372,111 @@ TEST(OutputFormatChoice, WhatTheEncoderRefusesOnlyAtTheStartIsReportedAndLeavesN
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
 }
 
-TEST(OutputName, AnExtensionThatPromisesAnotherContainerIsRefused)
+// --- The output name's extension picks the container ---
+
+struct ExtensionCase
 {
-  std::string error;
-  EXPECT_TRUE(CheckOutputName("a/out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, error));
-  EXPECT_TRUE(CheckOutputName("a/out.WAV", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, error));
-  EXPECT_TRUE(CheckOutputName("a/out", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, error));
-  EXPECT_TRUE(CheckOutputName("a/out.render", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, error));
-  EXPECT_TRUE(CheckOutputName("a/out.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, error));
-  EXPECT_FALSE(CheckOutputName("a/out.flac", SF_FORMAT_WAV | SF_FORMAT_PCM_16, error));
-  EXPECT_EQ(error, "the output name a/out.flac ends in .flac but the output would be WAV; choose the format with "
-                   "--format, or a name ending in .wav");
-  EXPECT_FALSE(CheckOutputName("out.wav", SF_FORMAT_OGG | SF_FORMAT_VORBIS, error));
-  EXPECT_NE(error.find("a name ending in .ogg"), std::string::npos);
+  const char* name;
+  int input;
+  int expected;
+};
+
+void PrintTo(const ExtensionCase& c, std::ostream* os)
+{
+  *os << c.name << " from " << DescribeFormat(c.input);
 }
+
+class OutputExtension : public testing::TestWithParam<ExtensionCase>
+{
+};
+
+TEST_P(OutputExtension, PicksTheContainerWhereTheInputsDoesNotFitIt)
+{
+  const ExtensionCase& c = GetParam();
+  TempDir dir;
+  WriteSound(dir.Path("in"), c.input, 2, 48000, apptest::TestSignal(2, 4800, 48000));
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult r = RenderFile(passThrough, dir.Path("in"), dir.Path(c.name), RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.format, c.expected) << DescribeFormat(r.format);
+  EXPECT_EQ(ReadSound(dir.Path(c.name)).info.format, c.expected);
+}
+
+constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+INSTANTIATE_TEST_SUITE_P(
+  Names, OutputExtension,
+  testing::Values(ExtensionCase{"out.flac", kWav16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                  ExtensionCase{"OUT.FLAC", kWav16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.aif", SF_FORMAT_WAV | SF_FORMAT_PCM_24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                  ExtensionCase{"out.aiff", kWav16, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.aifc", kWav16, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.ogg", kWav16, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                  ExtensionCase{"out.oga", kWav16, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                  ExtensionCase{"out.opus", kWav16, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+                  ExtensionCase{"out.mp3", kWav16, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+                  ExtensionCase{"out.caf", kWav16, SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.w64", kWav16, SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.au", kWav16, SF_FORMAT_AU | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.snd", kWav16, SF_FORMAT_AU | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.rf64", kWav16, SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.wav", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                  ExtensionCase{"out.wav", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                  ExtensionCase{"out.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+                  ExtensionCase{"out.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, SF_FORMAT_RF64 | SF_FORMAT_PCM_24},
+                  ExtensionCase{"out.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+                  ExtensionCase{"no-extension", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                  ExtensionCase{".hidden", SF_FORMAT_CAF | SF_FORMAT_PCM_16, SF_FORMAT_CAF | SF_FORMAT_PCM_16}));
+
+struct NameCheckCase
+{
+  const char* what;
+  const char* name;
+  const char* container; // --format, or ""
+  bool refuseUnknown;
+  const char* message; // "" where the name is accepted
+};
+
+void PrintTo(const NameCheckCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class OutputNameCheck : public testing::TestWithParam<NameCheckCase>
+{
+};
+
+TEST_P(OutputNameCheck, RefusesAnUnknownOrContradictingExtensionWithTheKnownOnes)
+{
+  const NameCheckCase& c = GetParam();
+  std::string error;
+  const bool ok = CheckOutputName(c.name, *c.container ? FormatFromName(c.container) : 0, c.refuseUnknown, error);
+  EXPECT_EQ(ok, !*c.message);
+  EXPECT_EQ(ok ? std::string() : error, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, OutputNameCheck,
+  testing::Values(
+    NameCheckCase{"an unknown extension", "a/out.xyz", "", true,
+                  "the output name a/out.xyz ends in .xyz, which names no container; the known extensions are .wav, "
+                  ".flac, .aif, .aiff, .aifc, .ogg, .oga, .opus, .mp3, .caf, .w64, .au, .snd, .rf64 (or choose the "
+                  "container with --format)"},
+    NameCheckCase{"an unknown extension with --format", "a/out.xyz", "flac", true, ""},
+    NameCheckCase{"an unknown extension of a name made from the input's", "a/take.1", "", false, ""},
+    NameCheckCase{"a dot in the folder only", "a.b/out", "", true, ""},
+    NameCheckCase{"--format against the extension", "a/out.wav", "flac", true,
+                  "the output name a/out.wav ends in .wav but --format asks for FLAC; choose a name ending in "
+                  ".flac, or leave --format out"},
+    NameCheckCase{"never a WAV inside .mp3", "out.mp3", "wav", true,
+                  "the output name out.mp3 ends in .mp3 but --format asks for WAV; choose a name ending in .wav, or "
+                  "leave --format out"},
+    NameCheckCase{"Vorbis is not Opus", "out.opus", "ogg", true,
+                  "the output name out.opus ends in .opus but --format asks for Ogg; choose a name ending in .ogg, "
+                  "or leave --format out"},
+    NameCheckCase{"Opus in .ogg", "out.ogg", "opus", true, ""},
+    NameCheckCase{"WAVEX in .wav", "out.wav", "wavex", true, ""},
+    NameCheckCase{"RF64 in .wav", "out.wav", "rf64", true, ""}));
 
 // --- Integer output: clipping, rounding, dither ---
 
@@ -551,8 +644,221 @@ TEST(Render, NonFiniteInputBecomesSilenceAndIsCounted)
   EXPECT_EQ(r.nonFinite, 3u);
   EXPECT_EQ(ReadSound(dir.Path("out.wav")).samples,
             (std::vector<float>{0.25f, 0.5f, 0.0f, 0.5f, 0.0f, 0.0f, 0.125f, 0.0f}));
-  EXPECT_NE(Summary(r, "a", "b").find("; 3 non-finite input samples replaced by 0"), std::string::npos);
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{"3 non-finite input samples (NaN or infinite) were replaced by silence"}));
   EXPECT_EQ(r.in.PeakDb(), 20.0 * std::log10(0.5)) << "levels of the finite samples";
+}
+
+// --- Warnings: what the render could not keep ---
+
+struct CutShortCase
+{
+  const char* what;
+  int format;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class CutShortInput : public testing::TestWithParam<CutShortCase>
+{
+};
+
+// libsndfile reads a file cut short as far as it goes and says nothing; the render says how
+// much its header promised.
+TEST_P(CutShortInput, IsRenderedAsFarAsItGoesWithAWarningOfFramesExpectedAndRead)
+{
+  const CutShortCase& c = GetParam();
+  TempDir dir;
+  WriteSound(dir.Path("whole"), c.format, 2, 48000, apptest::TestSignal(2, 48000, 48000));
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  RenderOptions options;
+  options.container = SF_FORMAT_WAV;
+  const RenderResult whole = RenderFile(passThrough, dir.Path("whole"), dir.Path("whole.wav"), options);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  EXPECT_EQ(whole.warnings, std::vector<std::string>{}) << "a whole file gives no warning";
+
+  const std::string bytes = apptest::ReadBytes(dir.Path("whole"));
+  apptest::WriteBytes(dir.Path("cut"), bytes.substr(0, bytes.size() / 2));
+  iplug::IPlugProcessor again{iplug::Config{}};
+  const RenderResult cut = RenderFile(again, dir.Path("cut"), dir.Path("cut.wav"), options);
+  ASSERT_TRUE(cut.ok) << cut.error;
+  EXPECT_GT(cut.frames, 20000);
+  EXPECT_LT(cut.frames, 25000);
+  EXPECT_EQ(cut.warnings, (std::vector<std::string>{"it is shorter than its header says: 48000 frames expected, " +
+                                                    std::to_string(cut.frames) +
+                                                    " read; the frames that are there were rendered"}));
+  EXPECT_EQ(ReadSound(dir.Path("cut.wav")).info.frames, cut.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutShortInput,
+                         testing::Values(CutShortCase{"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                         CutShortCase{"WAV float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                                         CutShortCase{"WAVEX 24-bit", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+                                         CutShortCase{"RF64 16-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+                                         CutShortCase{"W64 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                                         CutShortCase{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                                         CutShortCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16}));
+
+// A WAV whose data length was never filled in, as writers of streams leave it, promises nothing.
+TEST(CutShortInput, AStreamedLengthPromisesNothing)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, apptest::TestSignal(1, 1000, 48000));
+  std::string bytes = apptest::ReadBytes(dir.Path("in.wav"));
+  const size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  bytes.replace(data + 4, 4, "\xff\xff\xff\xff");
+  bytes.replace(4, 4, "\xff\xff\xff\xff");
+  apptest::WriteBytes(dir.Path("streamed.wav"), bytes);
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult r = RenderFile(passThrough, dir.Path("streamed.wav"), dir.Path("out.wav"), RenderOptions{});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.frames, 1000);
+  EXPECT_EQ(r.warnings, std::vector<std::string>{});
+}
+
+struct ClipCase2
+{
+  const char* what;
+  int format; // of the output
+  bool dither;
+  std::vector<float> in;
+};
+
+void PrintTo(const ClipCase2& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class ClippedOutput : public testing::TestWithParam<ClipCase2>
+{
+};
+
+// The samples that leave the word: rounded to the nearest step (ties to the even step) beyond
+// the largest or below the smallest word.
+uint64_t LeavingTheWord(const std::vector<float>& in, int bits)
+{
+  const double scale = std::ldexp(1.0, bits - 1);
+  uint64_t n = 0;
+  for (float x : in)
+  {
+    const double word = std::nearbyint(static_cast<double>(x) * scale);
+    n += word > scale - 1.0 || word < -scale;
+  }
+  return n;
+}
+
+TEST_P(ClippedOutput, IsCountedAndTheWarningGivesThePeak)
+{
+  const ClipCase2& c = GetParam();
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, c.in);
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  RenderOptions options;
+  options.container = c.format & SF_FORMAT_TYPEMASK;
+  const int subtype = c.format & SF_FORMAT_SUBMASK;
+  options.bits = subtype == SF_FORMAT_PCM_16 ? 16 : subtype == SF_FORMAT_PCM_24 ? 24 : 32;
+  options.dither = c.dither;
+  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("out." + ExtensionOf(c.format)), options);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.format, c.format);
+  const int bits = IntegerWordBits(c.format);
+  const uint64_t expected = bits ? LeavingTheWord(c.in, bits) : 0;
+  EXPECT_EQ(r.clipped, expected);
+  float peak = 0.0f;
+  for (float x : c.in)
+    peak = std::max(peak, std::fabs(x));
+  char text[160];
+  std::snprintf(text, sizeof text, "%llu samples clipped at full scale in the %d-bit output (peak %+.1f dBFS)",
+                static_cast<unsigned long long>(expected), bits, 20.0 * std::log10(peak));
+  EXPECT_EQ(r.warnings, expected ? std::vector<std::string>{text} : std::vector<std::string>{});
+}
+
+// Around full scale: the last step before it, the tie that rounds up to it, and below it the tie
+// that stays (ties go to the even step).
+const std::vector<float> kAroundFullScale = {0.5f,
+                                             1.0f,
+                                             -1.0f,
+                                             1.5f,
+                                             -1.25f,
+                                             32766.5f / 32768.0f,
+                                             32767.0f / 32768.0f,
+                                             32767.5f / 32768.0f,
+                                             -32768.5f / 32768.0f,
+                                             -32769.0f / 32768.0f,
+                                             1.0f - 0x1.0p-24f,
+                                             1.0f - 0x1.0p-23f,
+                                             -1.0f - 0x1.0p-23f,
+                                             0.25f};
+
+INSTANTIATE_TEST_SUITE_P(
+  Words, ClippedOutput,
+  testing::Values(ClipCase2{"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, kAroundFullScale},
+                  ClipCase2{"WAV 24-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, false, kAroundFullScale},
+                  ClipCase2{"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false, kAroundFullScale},
+                  ClipCase2{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, false, kAroundFullScale},
+                  ClipCase2{"WAV 16-bit dithered, far beyond full scale", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true,
+                            {0.5f, 2.0f, -1.5f, 0.25f, 1.25f, -0.5f}},
+                  ClipCase2{"float output never clips", SF_FORMAT_WAV | SF_FORMAT_FLOAT, false, kAroundFullScale},
+                  ClipCase2{"within full scale", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, {0.5f, -1.0f, 0.99f}},
+                  ClipCase2{"clips after many quiet blocks", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, [] {
+                              std::vector<float> v(3000, 0.1f);
+                              v[2500] = -1.5f;
+                              v[2999] = 1.25f;
+                              return v;
+                            }()}));
+
+// Writes a file with texts of its own, as a tagging program leaves them.
+void WriteTagged(const std::string& path, int format, const SoundStrings& strings)
+{
+  SF_INFO info{};
+  info.format = format;
+  info.channels = 1;
+  info.samplerate = 48000;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  for (const auto& [type, text] : strings)
+    sf_set_string(f, type, text.c_str());
+  const std::vector<float> signal = apptest::TestSignal(1, 1000, 48000);
+  sf_writef_float(f, signal.data(), 1000);
+  sf_close(f);
+}
+
+SoundStrings StringsOf(const std::string& path)
+{
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const SoundStrings strings = fd >= 0 ? ReadStrings(fd) : SoundStrings{};
+  if (fd >= 0)
+    close(fd);
+  return strings;
+}
+
+TEST(Texts, AreCopiedAndThoseTheOutputCannotHoldAreNamed)
+{
+  TempDir dir;
+  const SoundStrings given = {{SF_STR_TITLE, "Take 3"},      {SF_STR_SOFTWARE, "a recorder"},
+                              {SF_STR_ARTIST, "The Quartet"}, {SF_STR_COMMENT, "room mics"},
+                              {SF_STR_DATE, "2024-05-01"},    {SF_STR_ALBUM, "Sessions"}};
+  WriteTagged(dir.Path("in.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, given);
+  SoundStrings copied = given;
+  copied.erase(copied.begin() + 1); // the program that wrote the input did not write the output
+
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  const RenderResult wav = RenderFile(passThrough, dir.Path("in.flac"), dir.Path("out.wav"), RenderOptions{});
+  ASSERT_TRUE(wav.ok) << wav.error;
+  EXPECT_EQ(wav.warnings, std::vector<std::string>{});
+  SoundStrings kept = StringsOf(dir.Path("out.wav"));
+  kept.erase(std::remove_if(kept.begin(), kept.end(), [](const auto& t) { return t.first == SF_STR_SOFTWARE; }),
+             kept.end());
+  EXPECT_EQ(kept, copied);
+
+  iplug::IPlugProcessor again{iplug::Config{}};
+  const RenderResult aiff = RenderFile(again, dir.Path("in.flac"), dir.Path("out.aiff"), RenderOptions{});
+  ASSERT_TRUE(aiff.ok) << aiff.error;
+  EXPECT_EQ(aiff.warnings, (std::vector<std::string>{"its date was not copied: AIFF, 16-bit PCM output cannot hold it",
+                                                     "its album was not copied: AIFF, 16-bit PCM output cannot hold it"}));
 }
 
 TEST(Render, AnEmptyInputGivesAnEmptyOutputAndAWarning)
@@ -634,8 +940,8 @@ std::pair<std::string, std::string> Arrange(const std::string& what, const TempD
     link(good.c_str(), dir.Path("hard.wav").c_str());
     return {good, dir.Path("hard.wav")};
   }
-  if (what == "output name promises another format")
-    return {good, dir.Path("out.flac")};
+  if (what == "output name promises no format")
+    return {good, dir.Path("out.mp4")};
   return {good, dir.Path("out.wav")};
 }
 
@@ -671,9 +977,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "the output %s/link.wav is this input file itself; choose another output name"},
     RefusalCase{"output is a hard link to the input",
                 "the output %s/hard.wav is this input file itself; choose another output name"},
-    RefusalCase{"output name promises another format",
-                "the output name %s/out.flac ends in .flac but the output would be WAV; choose the format with "
-                "--format, or a name ending in .wav"}));
+    RefusalCase{"output name promises no format",
+                "the output name %s/out.mp4 ends in .mp4, which names no container; the known extensions are "
+                ".wav, .flac, .aif, .aiff, .aifc, .ogg, .oga, .opus, .mp3, .caf, .w64, .au, .snd, .rf64 (or "
+                "choose the container with --format)"}));
 
 // --- Outputs appear whole or not at all ---
 
@@ -681,7 +988,7 @@ INSTANTIATE_TEST_SUITE_P(
 class StoppingProcessor : public iplug::IPlugProcessor
 {
 public:
-  StoppingProcessor(std::atomic<int>& stop, int afterBlocks)
+  StoppingProcessor(StopRequest& stop, int afterBlocks)
     : iplug::IPlugProcessor(iplug::Config{})
     , mStop(stop)
     , mAfter(afterBlocks)
@@ -691,11 +998,11 @@ public:
   {
     iplug::IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
     if (++mBlocks == mAfter)
-      mStop.store(2);
+      mStop.Raise(2);
   }
 
 private:
-  std::atomic<int>& mStop;
+  StopRequest& mStop;
   int mAfter;
   int mBlocks = 0;
 };
@@ -707,7 +1014,7 @@ TEST(AtomicOutput, AStopMidFileLeavesNeitherTheOutputNorATemporaryFile)
     SCOPED_TRACE(after);
     TempDir dir;
     WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 20000, 48000));
-    std::atomic<int> stop{0};
+    StopRequest stop;
     StoppingProcessor proc(stop, after);
     RenderOptions options;
     options.blockSize = 512;
@@ -723,7 +1030,7 @@ TEST(AtomicOutput, AnExistingOutputIsReplacedOnlyWhenTheNewOneIsComplete)
   TempDir dir;
   WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 20000, 48000));
   apptest::WriteBytes(dir.Path("out.wav"), "old contents");
-  std::atomic<int> stop{0};
+  StopRequest stop;
   StoppingProcessor proc(stop, 5);
   const RenderResult stopped = RenderFile(proc, dir.Path("in.wav"), dir.Path("out.wav"), {}, {&stop, nullptr});
   EXPECT_FALSE(stopped.ok);
@@ -753,6 +1060,27 @@ TEST(AtomicOutput, ALinkAsOutputReplacesTheFileItPointsTo)
 }
 
 // --- Several files ---
+
+// A stop that comes before a file's turn ends it as it ends one under way.
+TEST(RenderAll, AStopBeforeAFilesTurnEndsItLikeAStopMidFile)
+{
+  TempDir dir;
+  WriteSound(dir.Path("in.wav"), kFloatWav, 2, 48000, apptest::TestSignal(2, 1000, 48000));
+  std::vector<RenderTask> tasks = {{dir.Path("in.wav"), dir.Path("a.wav")}, {dir.Path("in.wav"), dir.Path("b.wav")}};
+  std::vector<RenderProgress> progress(tasks.size());
+  StopRequest stop;
+  stop.Raise(SIGTERM);
+  const std::vector<RenderResult> results = RenderAll(
+    tasks, StripSetup{}, RenderOptions{}, 1, [] { return std::unique_ptr<Corvalstrip>(MakePlug({})); }, &stop,
+    progress);
+  for (size_t i = 0; i < tasks.size(); ++i)
+  {
+    EXPECT_FALSE(results[i].ok);
+    EXPECT_TRUE(results[i].interrupted);
+    EXPECT_EQ(results[i].error, "interrupted; " + tasks[i].out + " was not written");
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+}
 
 TEST(RenderAll, OneBadFileDoesNotStopTheOthers)
 {

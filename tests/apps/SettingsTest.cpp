@@ -105,6 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
                   ValueCase{kMidFreq, "7.2kHz", 6.0}, ValueCase{kOversampling, "Oversampling On", 1.0},
                   ValueCase{kOversampling, "oversampling off", 0.0}, ValueCase{kOversampling, "1", 1.0}));
 
+// A frequency as people type it names the position that shows it; a bare number that is a
+// position stays that position.
+INSTANTIATE_TEST_SUITE_P(
+  Frequencies, AcceptedValue,
+  testing::Values(ValueCase{kHighPass, "80", 2.0}, ValueCase{kHighPass, "80 Hz", 2.0},
+                  ValueCase{kHighPass, "80Hz", 2.0}, ValueCase{kHighPass, "80HZ", 2.0},
+                  ValueCase{kHighPass, "50", 1.0}, ValueCase{kHighPass, "300", 4.0},
+                  ValueCase{kHighPass, "1", 1.0}, ValueCase{kHighPass, "0", 0.0},
+                  ValueCase{kLowFreq, "35", 1.0}, ValueCase{kLowFreq, "110 Hz", 3.0},
+                  ValueCase{kLowFreq, "4", 4.0}, ValueCase{kMidFreq, "0.7kHz", 2.0},
+                  ValueCase{kMidFreq, "700Hz", 2.0}, ValueCase{kMidFreq, ".7k", 2.0},
+                  ValueCase{kMidFreq, "700", 2.0}, ValueCase{kMidFreq, "3.2k", 4.0},
+                  ValueCase{kMidFreq, "360", 1.0}, ValueCase{kMidFreq, "0.36 kHz", 1.0},
+                  ValueCase{kMidFreq, "7200 Hz", 6.0}, ValueCase{kMidFreq, "4.8K", 5.0},
+                  ValueCase{kMidFreq, "3", 3.0}));
+
+INSTANTIATE_TEST_SUITE_P(
+  SignedGains, AcceptedValue,
+  testing::Values(ValueCase{kMidGain, "+3dB", 3.0}, ValueCase{kMidGain, "+3 dB", 3.0},
+                  ValueCase{kLowGain, "-4.5dB", -4.5}, ValueCase{kOutputTrim, "+0.5 DB", 0.5}));
+
 // --- Values that are refused, with what the parameter takes ---
 
 struct RefusalCase
@@ -156,9 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
     RefusalCase{kHighPass, "2.5",
                 "\"HighPass\" cannot be \"2.5\": it takes a whole number from 0 to 4, or one of OFF, 50Hz, 80Hz, "
                 "160Hz, 300Hz"},
-    RefusalCase{kHighPass, "80",
-                "\"HighPass\" cannot be \"80\": it takes a whole number from 0 to 4, or one of OFF, 50Hz, 80Hz, "
+    RefusalCase{kHighPass, "81",
+                "\"HighPass\" cannot be \"81\": it takes a whole number from 0 to 4, or one of OFF, 50Hz, 80Hz, "
                 "160Hz, 300Hz"},
+    RefusalCase{kHighPass, "2Hz",
+                "\"HighPass\" cannot be \"2Hz\": it takes a whole number from 0 to 4, or one of OFF, 50Hz, 80Hz, "
+                "160Hz, 300Hz"},
+    RefusalCase{kLowFreq, "0.7k",
+                "\"Low Freq\" cannot be \"0.7k\": it takes a whole number from 0 to 4, or one of OFF, 35Hz, 60Hz, "
+                "110Hz, 220Hz"},
+    RefusalCase{kMidFreq, "700dB",
+                "\"Mid Freq\" cannot be \"700dB\": it takes a whole number from 0 to 6, or one of OFF, .36kHz, "
+                ".7kHz, 1.6kHz, 3.2kHz, 4.8kHz, 7.2kHz"},
+    RefusalCase{kMidFreq, "3.2kk",
+                "\"Mid Freq\" cannot be \"3.2kk\": it takes a whole number from 0 to 6, or one of OFF, .36kHz, "
+                ".7kHz, 1.6kHz, 3.2kHz, 4.8kHz, 7.2kHz"},
+    RefusalCase{kPreampGain, "6k", "\"Preamp Gain\" cannot be \"6k\": it takes a number from -24 to 24 (dB)"},
     RefusalCase{kHighPass, "90Hz",
                 "\"HighPass\" cannot be \"90Hz\": it takes a whole number from 0 to 4, or one of OFF, 50Hz, 80Hz, "
                 "160Hz, 300Hz"},

@@ -203,20 +203,72 @@ TEST(StateFile, APresetFileIsNoState)
                      " is text, not a saved state (a preset file is loaded with --preset)");
 }
 
-TEST(AtomicFile, AnAbandonedFileLeavesNothingAndTheOldContentsStay)
+// Both kinds of temporary file: the unnamed one, and the named one of file systems without.
+class AtomicFileKinds : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(AtomicFileKinds, AnAbandonedFileLeavesNothingAndTheOldContentsStay)
 {
   TempDir dir;
   apptest::WriteBytes(dir.Path("f"), "old");
   {
     AtomicFile file;
     std::string error;
-    ASSERT_TRUE(file.Create(dir.Path("f"), error)) << error;
+    ASSERT_TRUE(file.Create(dir.Path("f"), error, false, GetParam())) << error;
     ASSERT_EQ(write(file.Fd(), "new", 3), 3);
-    EXPECT_EQ(dir.List().size(), 2u) << "the temporary file sits beside the final one";
+    EXPECT_EQ(dir.List().size(), GetParam() ? 2u : 1u) << "only a named temporary file shows";
   }
   EXPECT_EQ(apptest::ReadBytes(dir.Path("f")), "old");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"f"}));
 }
+
+TEST_P(AtomicFileKinds, ACommitPlacesTheFileAndReplacesAnOldOneKeepingItsMode)
+{
+  TempDir dir;
+  for (const char* name : {"new", "old"})
+  {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "old")
+    {
+      apptest::WriteBytes(dir.Path(name), "before");
+      ASSERT_EQ(chmod(dir.Path(name).c_str(), 0604), 0);
+    }
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.Create(dir.Path(name), error, false, GetParam())) << error;
+    ASSERT_EQ(write(file.Fd(), "after", 5), 5);
+    ASSERT_TRUE(file.Commit(error)) << error;
+    EXPECT_EQ(apptest::ReadBytes(dir.Path(name)), "after");
+  }
+  struct stat st{};
+  ASSERT_EQ(stat(dir.Path("old").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"new", "old"}));
+}
+
+// With no-clobber the file is linked, never renamed, into place: a file that took the name
+// while the new one was written is kept.
+TEST_P(AtomicFileKinds, NoClobberKeepsAFileThatAppearedMeanwhile)
+{
+  TempDir dir;
+  AtomicFile file;
+  std::string error;
+  ASSERT_TRUE(file.Create(dir.Path("f"), error, true, GetParam())) << error;
+  ASSERT_EQ(write(file.Fd(), "mine", 4), 4);
+  apptest::WriteBytes(dir.Path("f"), "theirs");
+  EXPECT_FALSE(file.Commit(error));
+  EXPECT_EQ(error, "the output " + dir.Path("f") + " appeared while it was rendered, and --no-clobber keeps it");
+  EXPECT_EQ(apptest::ReadBytes(dir.Path("f")), "theirs");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"f"}));
+  EXPECT_FALSE(file.Create(dir.Path("f"), error, true, GetParam()));
+  EXPECT_EQ(error, "the output " + dir.Path("f") + " exists, and --no-clobber keeps it");
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileKinds, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "named" : "unnamed");
+                         });
 
 TEST(AtomicFile, ACommittedFileTakesTheFinalNameWithTheUsualPermissions)
 {

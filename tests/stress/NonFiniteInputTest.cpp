@@ -493,7 +493,7 @@ TEST(LoudClick, TheLargestFloatDoesNotSilenceTheStripForGood)
 
 // ---- The program --------------------------------------------------------------------------
 
-TEST(NonFiniteInputFile, IsRenderedAsSilenceAndTheClosingLineSaysHowManySamples)
+TEST(NonFiniteInputFile, IsRenderedAsSilenceAndAWarningSaysHowManySamples)
 {
   apptest::TempDir dir;
   std::vector<float> in = apptest::TestSignal(2, 4000, 48000);
@@ -505,11 +505,9 @@ TEST(NonFiniteInputFile, IsRenderedAsSilenceAndTheClosingLineSaysHowManySamples)
 
   const apptest::ProgramResult r = apptest::RunProgram({"render", dir.Path("in.wav"), dir.Path("out.wav")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  const std::string ending = "; 4 non-finite input samples replaced by 0\n";
-  ASSERT_GE(r.out.size(), ending.size()) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - ending.size()), ending) << r.out;
-  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+  EXPECT_EQ(r.err, "corvalstrip render: warning: " + dir.Path("in.wav") +
+                     ": 4 non-finite input samples (NaN or infinite) were replaced by silence\n");
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one closing line: " << r.out;
 
   const apptest::Sound out = apptest::ReadSound(dir.Path("out.wav"));
   ASSERT_EQ(out.samples.size(), in.size());

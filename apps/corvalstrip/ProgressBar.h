@@ -1,0 +1,49 @@
+#pragma once
+// The progress of a render on a terminal, in one line that is redrawn in place: the file (or,
+// for several, how many are done and the one under way), a bar, the share done, the time
+// elapsed and left, and the speed as a multiple of real time.
+
+#include "Renderer.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace corvalstrip::app {
+
+// What the line shows at one moment.
+struct ProgressView
+{
+  std::string name;     // the file under way
+  size_t files = 1;
+  size_t finished = 0;
+  double fraction = 0.0;    // of all the input, 0 to 1
+  double elapsed = 0.0;     // seconds since the render began
+  double audioSeconds = 0.0; // of sound rendered so far
+};
+
+// "in.wav [########--------]  42%  0:03 elapsed  0:04 left  87.3x", fitted into width columns
+// (the name shortened from its start, then the bar dropped, where they do not fit).
+std::string ProgressLine(const ProgressView& view, int width);
+
+class ProgressBar
+{
+public:
+  // tasks and progress (one entry per task) outlive the bar.
+  ProgressBar(const std::vector<RenderTask>& tasks, const std::vector<RenderProgress>& progress);
+
+  // Redraws the line on stderr, as wide as the terminal.
+  void Draw();
+  // Removes the line, if one was drawn.
+  void Clear();
+
+private:
+  ProgressView View() const;
+
+  const std::vector<RenderTask>& mTasks;
+  const std::vector<RenderProgress>& mProgress;
+  std::chrono::steady_clock::time_point mStart;
+  bool mDrawn = false;
+};
+
+} // namespace corvalstrip::app

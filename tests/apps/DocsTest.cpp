@@ -1,0 +1,173 @@
+// The manual page and the bash completion that the build makes from the program's own command
+// line, and their installation with the program.
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// What a shell command prints on stdout (and stderr, where it says 2>&1), and its exit status.
+std::string Capture(const std::string& command, int& status)
+{
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+  {
+    status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+    out.append(buf, n);
+  const int raw = pclose(pipe);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+std::string Quoted(const std::string& s)
+{
+  std::string q = "'";
+  for (char c : s)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Each command's long options, from its own help.
+std::vector<std::string> LongOptions(const std::string& command)
+{
+  std::istringstream words(apptest::RunProgram({command, "--help"}).out);
+  std::vector<std::string> options;
+  std::string word;
+  while (words >> word)
+  {
+    if (word.rfind("--", 0) != 0 || word.size() < 3)
+      continue;
+    word = word.substr(0, word.find_first_of("=,.:;)"));
+    options.push_back(word);
+  }
+  return options;
+}
+
+std::string Roffed(const std::string& option)
+{
+  std::string out;
+  for (char c : option)
+    out += c == '-' ? std::string("\\-") : std::string(1, c);
+  return out;
+}
+
+TEST(ManualPage, HasEveryCommandAndEveryOptionTheHelpShows)
+{
+  const std::string page = apptest::ReadBytes(CORVALSTRIP_MAN_PAGE);
+  ASSERT_FALSE(page.empty()) << CORVALSTRIP_MAN_PAGE;
+  const std::vector<std::string> commands = apptest::ProgramCommands();
+  ASSERT_GE(commands.size(), 3u);
+  for (const std::string& command : commands)
+  {
+    EXPECT_NE(page.find(".SS " + command + "\n"), std::string::npos) << command;
+    for (const std::string& option : LongOptions(command))
+      EXPECT_NE(page.find(Roffed(option)), std::string::npos) << command << " " << option;
+  }
+  EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
+}
+
+TEST(ManualPage, IsWellFormedRoff)
+{
+  int status = 0;
+  Capture("command -v groff", status);
+  if (status != 0)
+    GTEST_SKIP() << "groff is not installed";
+  const std::string warnings = Capture("groff -man -Tutf8 -ww -z " + Quoted(CORVALSTRIP_MAN_PAGE) + " 2>&1", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(warnings, "");
+}
+
+struct CompletionCase
+{
+  const char* line; // the words typed, the last one being completed
+  std::vector<std::string> offered;
+  std::vector<std::string> notOffered;
+};
+
+void PrintTo(const CompletionCase& c, std::ostream* os)
+{
+  *os << "\"" << c.line << "\"";
+}
+
+class BashCompletion : public testing::TestWithParam<CompletionCase>
+{
+};
+
+TEST_P(BashCompletion, OffersTheCommandsOptionsAndValuesOfTheProgram)
+{
+  const CompletionCase& c = GetParam();
+  constexpr const char* kLibrary = "/usr/share/bash-completion/bash_completion";
+  if (!apptest::Exists(kLibrary))
+    GTEST_SKIP() << "bash-completion is not installed";
+  apptest::TempDir dir;
+  apptest::WriteBytes(dir.Path("take.wav"), "");
+  ASSERT_EQ(mkdir(dir.Path("mixes").c_str(), 0777), 0);
+  std::istringstream typed(c.line);
+  std::string words = "corvalstrip";
+  std::string word;
+  while (typed >> word)
+    words += " " + Quoted(word);
+  if (std::string(c.line).empty() || std::string(c.line).back() == ' ')
+    words += " ''";
+  const std::string script = std::string("cd ") + Quoted(dir.Path()) + " && source " + kLibrary + " && source " +
+                             Quoted(CORVALSTRIP_BASH_COMPLETION) + " && COMP_WORDS=(" + words +
+                             ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && COMP_LINE=\"${COMP_WORDS[*]}\" && "
+                             "COMP_POINT=${#COMP_LINE} && _corvalstrip && printf '%s\\n' \"${COMPREPLY[@]}\"";
+  int status = 0;
+  const std::string out = Capture("bash -c " + Quoted(script) + " 2>&1", status);
+  ASSERT_EQ(status, 0) << out;
+  std::vector<std::string> offered;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (!line.empty())
+      offered.push_back(line);
+  for (const std::string& w : c.offered)
+    EXPECT_NE(std::find(offered.begin(), offered.end(), w), offered.end()) << w << " in:\n" << out;
+  for (const std::string& w : c.notOffered)
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), w), offered.end()) << w << " in:\n" << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Lines, BashCompletion,
+  testing::Values(CompletionCase{"re", {"render"}, {"params"}},
+                  CompletionCase{"", {"render", "help", "params"}, {"docs"}},
+                  CompletionCase{"render --hi", {"--highpass", "--high-gain"}, {"--help"}},
+                  CompletionCase{"render --no", {"--no-clobber", "--no-compensate"}, {}},
+                  CompletionCase{"render --format f", {"flac"}, {"wav"}},
+                  CompletionCase{"render --bits ", {"16", "24", "32"}, {}},
+                  CompletionCase{"render --mid-freq .", {".36kHz", ".7kHz"}, {"1.6kHz"}},
+                  CompletionCase{"render --highpass=8", {"80Hz"}, {}},
+                  CompletionCase{"render -o ", {"mixes"}, {"take.wav"}},
+                  CompletionCase{"render ", {"take.wav", "mixes"}, {}},
+                  CompletionCase{"help sn", {"snapshot"}, {}}));
+
+TEST(Installation, PutsTheManualPageAndTheCompletionBesideTheProgram)
+{
+  apptest::TempDir prefix;
+  int status = 0;
+  const std::string out = Capture(std::string(CORVALSTRIP_CMAKE) + " --install " + Quoted(CORVALSTRIP_BUILD_DIR) +
+                                    " --component program --prefix " + Quoted(prefix.Path()) + " 2>&1",
+                                  status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_TRUE(apptest::Exists(prefix.Path("bin/corvalstrip")));
+  EXPECT_EQ(apptest::ReadBytes(prefix.Path("share/man/man1/corvalstrip.1")),
+            apptest::ReadBytes(CORVALSTRIP_MAN_PAGE));
+  EXPECT_EQ(apptest::ReadBytes(prefix.Path("share/bash-completion/completions/corvalstrip")),
+            apptest::ReadBytes(CORVALSTRIP_BASH_COMPLETION));
+}
+
+} // namespace
