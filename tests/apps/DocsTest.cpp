@@ -40,18 +40,28 @@ std::string Quoted(const std::string& s)
   return q + "'";
 }
 
-// Each command's long options, from its own help.
+// Each command's long options, from the option column of its own help (the first word of a
+// line that begins with an option; the descriptions may mention other commands' options).
 std::vector<std::string> LongOptions(const std::string& command)
 {
-  std::istringstream words(apptest::RunProgram({command, "--help"}).out);
+  std::istringstream lines(apptest::RunProgram({command, "--help"}).out);
   std::vector<std::string> options;
-  std::string word;
-  while (words >> word)
+  std::string line;
+  while (std::getline(lines, line))
   {
-    if (word.rfind("--", 0) != 0 || word.size() < 3)
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first) || first.rfind("-", 0) != 0)
       continue;
-    word = word.substr(0, word.find_first_of("=,.:;)"));
-    options.push_back(word);
+    size_t start = 0;
+    while ((start = first.find("--", start)) != std::string::npos)
+    {
+      const size_t end = first.find_first_of("=,.:;)", start);
+      const std::string option = first.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (option.size() >= 3)
+        options.push_back(option);
+      start = end == std::string::npos ? first.size() : end;
+    }
   }
   return options;
 }
