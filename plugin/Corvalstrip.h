@@ -3,6 +3,7 @@
 // parameter-change handler derives from them for the signal path, and the signal path itself.
 
 #include "Biquad.h"
+#include "CorvalstripConfig.h"
 #include "F73.h"
 #include "H73.h"
 #include "IPlugAAX.h"
@@ -20,9 +21,6 @@
 
 namespace corvalstrip {
 
-// The configuration record the plug-in hands to its base.
-iplug::Config MakeConfig();
-
 class Corvalstrip : public iplug::IPlugAAX
 {
 public:
@@ -36,6 +34,9 @@ public:
   // The fixed colour filters reach up to 5 kHz, which their design needs below half the rate.
   double LowestSampleRate() const override { return kLowestSampleRate; }
   static constexpr double kLowestSampleRate = 10000.0;
+  // The latency the strip reports while in circuit, in samples: without and with oversampling.
+  static constexpr int kLatency = 16;
+  static constexpr int kOversampledLatency = 80;
 
   // The state: the editor words, then the eleven values (CorvalstripState.cpp).
   bool SerializeState(iplug::IByteChunk& chunk) const override;

@@ -1,7 +1,8 @@
 #include "CorvalstripLayout.h"
 
-#include "Corvalstrip.h"
 #include "IControls.h"
+#include "IGEditorDelegate.h"
+#include "ParamTable.h"
 
 #include <array>
 #include <memory>
@@ -44,9 +45,15 @@ constexpr float kResizerSize = 20.0f;
 
 } // namespace
 
-IGraphics* MakeCorvalstripGraphics(Corvalstrip& plug)
+IGraphics* MakeCorvalstripGraphics(iplug::IGEditorDelegate& delegate)
 {
-  return MakeGraphics(plug, kEditorWidth, kEditorHeight, kEditorFPS, kEditorScale);
+  return MakeGraphics(delegate, kEditorWidth, kEditorHeight, kEditorFPS, kEditorScale);
+}
+
+void InstallEditor(iplug::IGEditorDelegate& delegate)
+{
+  delegate.mMakeGraphicsFunc = [&delegate] { return MakeCorvalstripGraphics(delegate); };
+  delegate.mLayoutFunc = LayoutCorvalstrip;
 }
 
 void LayoutCorvalstrip(IGraphics* graphics)

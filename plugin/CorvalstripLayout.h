@@ -3,11 +3,10 @@
 // that fills it with the background, the three switches, the eight knobs, the value bubble and
 // the corner handle.
 
+#include "CorvalstripConfig.h"
 #include "IGraphics.h"
 
 namespace corvalstrip {
-
-class Corvalstrip;
 
 // The editor's nominal size in layout units, its redraw rate and its initial draw scale.
 inline constexpr int kEditorWidth = 248;
@@ -15,8 +14,9 @@ inline constexpr int kEditorHeight = 662;
 inline constexpr int kEditorFPS = 60;
 inline constexpr float kEditorScale = 1.0f;
 
-// Makes the graphics context of an editor of this instance.
-iplug::igraphics::IGraphics* MakeCorvalstripGraphics(Corvalstrip& plug);
+// Makes the graphics context of an editor of this delegate (the plug-in, or an editor-side
+// delegate that holds its parameters).
+iplug::igraphics::IGraphics* MakeCorvalstripGraphics(iplug::IGEditorDelegate& delegate);
 
 // Fills a new graphics context, once.
 void LayoutCorvalstrip(iplug::igraphics::IGraphics* graphics);

@@ -14,15 +14,9 @@
 // written and read by the plug-in's own state calls. On restore a property of another type, or
 // of a size outside the bundle's range, is refused with LV2_STATE_ERR_BAD_TYPE and changes
 // nothing; any other chunk is read as far as it goes (bytes after the state are ignored).
-//
-// Blocks: the host's longest block, from its options, is what the processor is set up and
-// reset for before audio starts; a longer block runs in pieces of that length, so that the
-// reset before a longer block (which puts every gain on its target at once) never happens
-// in the middle of the audio.
 
 #include "IPlugAAX.h"
 #include "LV2Binding.h"
-#include "LV2HostBypass.h"
 #include "LV2Ports.h"
 
 #include <lv2/core/lv2.h>
@@ -40,12 +34,13 @@ class IPlugLV2
 {
 public:
   // Blocks longer than this are not believed when a host announces them (the instance would
-  // only hold buffers it never fills); longer blocks still run, in pieces.
+  // only hold buffers it never fills); longer blocks still run.
   static constexpr int kMaxAnnouncedBlock = 1 << 16;
 
   // nChans: 1 (mono) or 2 (stereo). maxBlock: the longest block the host announced, or 0 (the
   // processor's default length is taken). map: the host's URID map, or nullptr (then the
-  // state cannot be saved or restored).
+  // state cannot be saved or restored). Throws if the plug-in cannot be made or does not run
+  // at that rate.
   IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_Map* map);
   ~IPlugLV2();
   IPlugLV2(const IPlugLV2&) = delete;
@@ -71,7 +66,7 @@ private:
   std::unique_ptr<IPlugAAX> mPlug;
   int mNChans;
   float mSampleRate;
-  int mMaxBlock; // the longest piece the processor is given
+  int mMaxBlock; // the longest block the host announced, or the processor's default
 
   std::vector<const float*> mParamPorts;
   std::vector<float> mApplied; // the port values last applied, as the host gave them
@@ -80,7 +75,6 @@ private:
   std::array<const float*, 2> mAudioIn{};
   std::array<float*, 2> mAudioOut{};
   bool mFirstRun = true; // the next run is the first since activation
-  LV2HostBypass mHostBypass;
 
   LV2_URID mAtomChunk = 0;
   LV2_URID mStateKey = 0;

@@ -1,6 +1,6 @@
 #include "LV2Turtle.h"
 
-#include "LV2Ports.h"
+#include "CorvalstripLV2.h"
 
 #include <charconv>
 #include <cstdio>
@@ -171,8 +171,7 @@ std::string VariantTurtle(const Variant& v, const TurtleOptions& options)
   t += "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
   t += "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n";
   t += "\tlv2:extensionData state:interface ;\n";
-  if (options.withUI)
-    t += "\tui:ui " + Uri(kUIURI) + " ;\n";
+  t += "\tui:ui " + Uri(kUIURI) + " ;\n";
   t += "\tpg:mainInput " + Uri(GroupUri(v, true)) + " ;\n";
   t += "\tpg:mainOutput " + Uri(GroupUri(v, false)) + " ;\n";
   t += "\tlv2:port";
@@ -244,14 +243,13 @@ bool IsPortSymbol(const std::string& text)
   return true;
 }
 
-std::string ManifestTurtle(const TurtleOptions& options)
+std::string ManifestTurtle()
 {
   std::string t = std::string(kPrefixes) + "\n";
   for (const Variant& v : kVariants)
     t += Uri(v.uri) + "\n\ta lv2:Plugin ;\n\tlv2:binary <" + kDspBinary +
          "> ;\n\trdfs:seeAlso <corvalstrip.ttl> .\n\n";
-  if (options.withUI)
-    t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n\tlv2:binary <" + kUIBinary + "> ;\n\trdfs:seeAlso <corvalstrip.ttl> .\n";
+  t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n\tlv2:binary <" + kUIBinary + "> ;\n\trdfs:seeAlso <corvalstrip.ttl> .\n";
   return t;
 }
 
@@ -259,12 +257,11 @@ std::string PluginTurtle(const TurtleOptions& options)
 {
   CheckSymbolsUnique();
   std::string t = std::string(kPrefixes) + "\n";
-  t += Uri(kProjectURI) + "\n\ta doap:Project ;\n\tdoap:name \"Corvalstrip\" ;\n"
-       "\tdoap:maintainer [\n\t\tfoaf:name \"Hollowmere Craft\"\n\t] .\n\n";
+  t += Uri(kProjectURI) + "\n\ta doap:Project ;\n\tdoap:name " + TurtleString(kProjectName) +
+       " ;\n\tdoap:maintainer [\n\t\tfoaf:name " + TurtleString(kMaintainer) + "\n\t] .\n\n";
   for (const Variant& v : kVariants)
     t += VariantTurtle(v, options);
-  if (options.withUI)
-    t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n"
+  t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n"
          "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
          "\tlv2:optionalFeature ui:resize , ui:noUserResize , ui:touch , urid:map , opts:options ;\n"
          "\tlv2:extensionData ui:idleInterface ;\n"

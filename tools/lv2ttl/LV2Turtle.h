@@ -9,12 +9,11 @@ namespace corvalstrip::lv2 {
 
 struct TurtleOptions
 {
-  bool withUI = true; // describe the X11 editor and link the plug-ins to it
   int minorVersion = 0;
   int microVersion = 0;
 };
 
-std::string ManifestTurtle(const TurtleOptions& options);
+std::string ManifestTurtle();
 std::string PluginTurtle(const TurtleOptions& options);
 
 // A number as a Turtle literal that reads back as exactly this double ("-24.0", "0.5", "1e-05").

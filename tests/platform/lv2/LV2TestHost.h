@@ -5,7 +5,7 @@
 // reference that the instances must match bit for bit.
 
 #include "Corvalstrip.h"
-#include "LV2Ports.h"
+#include "CorvalstripLV2.h"
 
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>

@@ -3,7 +3,7 @@
 // the host's features (parent, resize, touch, options), idle calls, and the pointer moved with
 // xdotool. A drag on a knob must reach the port write function with the plain value.
 
-#include "LV2Ports.h"
+#include "CorvalstripLV2.h"
 #include "LV2TestHost.h"
 #include "XvfbServer.h"
 
