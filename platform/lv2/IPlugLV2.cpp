@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <new>
 #include <stdexcept>
 
@@ -42,7 +41,7 @@ IPlugLV2::IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_M
   mPlug->SetChannelCount(mNChans);
   // The processor's buffers are made here, for the longest block; the reset at the first run
   // asks for the same length and so keeps them.
-  mPlug->InitialiseProcessing(mSampleRate, mMaxBlock);
+  mPlug->InitialiseProcessingUpTo(mSampleRate, mMaxBlock);
 }
 
 IPlugLV2::~IPlugLV2() = default;
@@ -97,7 +96,7 @@ void IPlugLV2::Run(uint32_t nFrames)
     // What the host set before the first block takes effect at once: the values are stored,
     // then the reset puts the smoothers on them, so the first block plays without a glide.
     ApplyPortValues(true);
-    mPlug->InitialiseProcessing(mSampleRate, mMaxBlock);
+    mPlug->InitialiseProcessingUpTo(mSampleRate, mMaxBlock);
     mFirstRun = false;
   }
   else
@@ -111,11 +110,12 @@ void IPlugLV2::Run(uint32_t nFrames)
     connected = connected && mAudioIn[static_cast<size_t>(c)] && mAudioOut[static_cast<size_t>(c)];
   if (connected)
   {
-    // The processor entry takes an int; a block longer than that runs in pieces.
+    // The processor was reset for blocks up to mMaxBlock; a longer block runs in pieces of
+    // that length rather than resetting it in the middle of the audio.
     uint32_t done = 0;
     do
     {
-      const int n = static_cast<int>(std::min<uint32_t>(nFrames - done, INT_MAX));
+      const int n = static_cast<int>(std::min<uint32_t>(nFrames - done, static_cast<uint32_t>(mMaxBlock)));
       const float* in[2] = {mAudioIn[0] + done, mNChans == 2 ? mAudioIn[1] + done : nullptr};
       float* out[2] = {mAudioOut[0] + done, mNChans == 2 ? mAudioOut[1] + done : nullptr};
       mPlug->ProcessBuffers(in, out, n);

@@ -14,6 +14,11 @@
 // written and read by the plug-in's own state calls. On restore a property of another type, or
 // of a size outside the bundle's range, is refused with LV2_STATE_ERR_BAD_TYPE and changes
 // nothing; any other chunk is read as far as it goes (bytes after the state are ignored).
+//
+// Blocks: the host's longest block, from its options, is what the processor is set up and
+// reset for before audio starts; a longer block runs in pieces of that length, so that the
+// reset before a longer block (which puts every gain on its target at once) never happens
+// in the middle of the audio.
 
 #include "IPlugAAX.h"
 #include "LV2Binding.h"
@@ -34,7 +39,7 @@ class IPlugLV2
 {
 public:
   // Blocks longer than this are not believed when a host announces them (the instance would
-  // only hold buffers it never fills); longer blocks still run.
+  // only hold buffers it never fills); longer blocks still run, in pieces.
   static constexpr int kMaxAnnouncedBlock = 1 << 16;
 
   // nChans: 1 (mono) or 2 (stereo). maxBlock: the longest block the host announced, or 0 (the
@@ -66,7 +71,7 @@ private:
   std::unique_ptr<IPlugAAX> mPlug;
   int mNChans;
   float mSampleRate;
-  int mMaxBlock; // the longest block the host announced, or the processor's default
+  int mMaxBlock; // the longest piece the processor is given
 
   std::vector<const float*> mParamPorts;
   std::vector<float> mApplied; // the port values last applied, as the host gave them

@@ -1,6 +1,7 @@
 // Instances of the bundle's plug-ins, loaded by lilv, against the strip driven directly through
 // the processor entry: the same audio bit for bit, the latency port, the host's bypass, port
-// values from the first run on, and values a host should not send.
+// values from the first run on, blocks longer than announced, and values a host should not
+// send.
 
 #include "LV2TestHost.h"
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -263,10 +265,11 @@ TEST(InstanceBypass, CopiesTheInputAndLeavesTheStripAlone)
   EXPECT_TRUE(pair.RunStep({}, 3));
 }
 
-TEST(InstanceBlocks, AnyLengthRunsAsTheProcessorEntryRunsIt)
+TEST(InstanceBlocks, AnyLengthRunsAsTheProcessorEntryRunsPiecesOfTheAnnouncedLength)
 {
-  // Empty blocks, one frame, primes, the reset-free length and longer ones (each longer one
-  // past 512 resets on both sides), and one longer than the host announced.
+  // Empty blocks, one frame, primes, the announced length and longer ones, up to ten times
+  // longer: after the one reset before audio, the processor sees pieces of at most the
+  // announced length and never resets again.
   const std::vector<int> lengths = {0, 1, 2, 3, 5, 0, 7, 13, 127, 512, 509, 1024, 8192, 4099, 0, 10007, 31};
   Pair pair(2, 1024, kColoured);
   for (size_t i = 0; i < lengths.size(); ++i)
@@ -275,6 +278,78 @@ TEST(InstanceBlocks, AnyLengthRunsAsTheProcessorEntryRunsIt)
     EXPECT_TRUE(pair.RunStep({}, static_cast<uint32_t>(i + 11))) << "block of " << lengths[i];
   }
 }
+
+double PeakDb(const Audio& a, size_t from, size_t to)
+{
+  double peak = 0.0;
+  for (const auto& channel : a.data)
+    for (size_t i = from; i < to; ++i)
+      peak = std::max(peak, static_cast<double>(std::fabs(channel[i])));
+  return 20.0 * std::log10(peak);
+}
+
+// A host that sends blocks of 4096 frames, then one of 4097 in which "High Gain" moves from
+// -15 to +15 dB: the gain glides as it does in any block, and a 0 dBFS sine at 10 kHz (inside
+// the shelf) never rises above the level it settles at. (A reset before the longer block
+// would put the gain on its target at once, and the output would jump far above it.)
+struct LongerBlockCase
+{
+  const char* name;
+  double rate;
+  int maxBlockLength;
+  int nominalBlockLength;
+};
+
+void PrintTo(const LongerBlockCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class InstanceLongerBlock : public ::testing::TestWithParam<LongerBlockCase>
+{
+};
+
+TEST_P(InstanceLongerBlock, GlidesToAGainMovedInIt)
+{
+  const LongerBlockCase& c = GetParam();
+  Instance lv2(kStereoURI, HostSetup{c.rate, c.maxBlockLength, c.nominalBlockLength, true});
+  ASSERT_TRUE(lv2.Valid());
+  lv2.Param(kHighGain) = -15.0f;
+  lv2.Activate();
+
+  constexpr size_t kBlock = 4096;
+  constexpr size_t kBefore = 8;
+  const size_t after = static_cast<size_t>(0.6 * c.rate) / kBlock;
+  const size_t frames = (kBefore + after + 1) * kBlock + 1;
+  Audio in(2, frames);
+  for (auto& channel : in.data)
+    for (size_t i = 0; i < frames; ++i)
+      channel[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * 10000.0 * static_cast<double>(i) / c.rate));
+  Audio out(2, frames);
+
+  size_t done = 0;
+  for (size_t b = 0; b < kBefore; ++b, done += kBlock)
+    lv2.Run(in.In(done), out.Out(done), kBlock);
+  const size_t change = done;
+  lv2.Param(kHighGain) = 15.0f;
+  lv2.Run(in.In(done), out.Out(done), kBlock + 1);
+  done += kBlock + 1;
+  for (size_t b = 0; b < after; ++b, done += kBlock)
+    lv2.Run(in.In(done), out.Out(done), kBlock);
+
+  const double settled = PeakDb(out, done - kBlock, done);
+  EXPECT_GT(settled, 10.0) << "the shelf did not reach its gain";
+  EXPECT_LE(PeakDb(out, change, change + kBlock + 1), settled + 0.05);
+  EXPECT_LE(PeakDb(out, change, done), settled + 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, InstanceLongerBlock,
+                         ::testing::Values(LongerBlockCase{"announcing_nothing_48k", 48000.0, 0, 0},
+                                           LongerBlockCase{"announcing_4096_48k", 48000.0, 4096, 0},
+                                           LongerBlockCase{"nominal_4096_48k", 48000.0, 0, 4096},
+                                           LongerBlockCase{"announcing_nothing_768k", 768000.0, 0, 0},
+                                           LongerBlockCase{"announcing_4096_768k", 768000.0, 4096, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstanceBlocks, RunsInPlace)
 {
