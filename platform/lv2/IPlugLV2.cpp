@@ -27,6 +27,7 @@ IPlugLV2::IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_M
   , mMaxBlock(maxBlock > 0 ? std::min(maxBlock, kMaxAnnouncedBlock) : kDefaultMaxBlockSize)
   , mParamPorts(static_cast<size_t>(mDescription.nParams), nullptr)
   , mApplied(static_cast<size_t>(mDescription.nParams), 0.0f)
+  , mHostBypass(mNChans, mMaxBlock, mDescription.maxLatency, static_cast<double>(mSampleRate))
 {
   if (!mPlug)
     throw std::runtime_error("the plug-in could not be made");
@@ -94,16 +95,20 @@ void IPlugLV2::Run(uint32_t nFrames)
   if (mFirstRun)
   {
     // What the host set before the first block takes effect at once: the values are stored,
-    // then the reset puts the smoothers on them, so the first block plays without a glide.
+    // then the reset puts the smoothers on them, so the first block plays without a glide,
+    // and the host's switch is where it stands, without a fade.
     ApplyPortValues(true);
     mPlug->InitialiseProcessingUpTo(mSampleRate, mMaxBlock);
+    mHostBypass.Reset(HostEnabled());
     mFirstRun = false;
   }
   else
   {
     ApplyPortValues(false);
   }
-  mPlug->SetBypassed(!HostEnabled());
+  // The host's switch fades between the plug-in and its input delayed alike; the plug-in
+  // runs either way.
+  const bool enabled = HostEnabled();
 
   bool connected = true;
   for (int c = 0; c < mNChans; ++c)
@@ -118,7 +123,9 @@ void IPlugLV2::Run(uint32_t nFrames)
       const int n = static_cast<int>(std::min<uint32_t>(nFrames - done, static_cast<uint32_t>(mMaxBlock)));
       const float* in[2] = {mAudioIn[0] + done, mNChans == 2 ? mAudioIn[1] + done : nullptr};
       float* out[2] = {mAudioOut[0] + done, mNChans == 2 ? mAudioOut[1] + done : nullptr};
+      mHostBypass.Capture(in, n);
       mPlug->ProcessBuffers(in, out, n);
+      mHostBypass.Mix(out, n, enabled, mPlug->GetLatency());
       done += static_cast<uint32_t>(n);
     } while (done < nFrames);
   }

@@ -22,6 +22,7 @@
 
 #include "IPlugAAX.h"
 #include "LV2Binding.h"
+#include "LV2HostBypass.h"
 #include "LV2Ports.h"
 
 #include <lv2/core/lv2.h>
@@ -80,6 +81,7 @@ private:
   std::array<const float*, 2> mAudioIn{};
   std::array<float*, 2> mAudioOut{};
   bool mFirstRun = true; // the next run is the first since activation
+  LV2HostBypass mHostBypass;
 
   LV2_URID mAtomChunk = 0;
   LV2_URID mStateKey = 0;

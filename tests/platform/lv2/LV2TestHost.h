@@ -101,7 +101,6 @@ public:
   void Initialise(double rate, int maxBlock = 0);
   // A block of any length, in pieces of at most the longest block.
   void Process(const float* const* in, float* const* out, int nFrames);
-  void Bypass(bool bypassed) { mPlug->SetBypassed(bypassed); }
   Corvalstrip& Strip() { return *mPlug; }
 
 private:
