@@ -373,6 +373,19 @@ TEST_F(LV2UIWindow, TheCornerHandleAsksTheHostForANewSize)
   ExpectWindowSize(width, height);
 }
 
+TEST_F(LV2UIWindow, SurvivesTheHostDestroyingItsWindowBeforeTheCleanup)
+{
+  // A host that quits may destroy its window, and the editor's with it, and only then clean up
+  // the UI, with no idle call between. The editor must not touch the window that is gone: an
+  // error on its display connection would end the host.
+  ASSERT_TRUE(Open());
+  XDestroyWindow(mDisplay, mParent);
+  XSync(mDisplay, False);
+  mParent = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 100, 100, 0, 0, 0);
+  Close();
+  SUCCEED() << "the cleanup returned";
+}
+
 TEST_F(LV2UIWindow, IsRefusedWithoutAParentOrForAnotherPlugin)
 {
   EXPECT_FALSE(Open({0.0f, false}));
