@@ -15,15 +15,17 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "DeleteWindow.h"
 #include <X11/Xutil.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -200,15 +202,7 @@ protected:
   // Closes jalv's window as a window manager's close button does; jalv then quits.
   void Close()
   {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = mTop;
-    event.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(mDisplay, mTop, False, NoEventMask, &event);
-    XSync(mDisplay, False);
+    graphics_test::SendDeleteWindow(mDisplay, mTop);
     EXPECT_EQ(mJalv->Wait(10s), 0) << "jalv.gtk3 did not quit cleanly:\n" << ReadFile(mJalvLog);
     ExpectNoXError();
   }
@@ -265,37 +259,45 @@ protected:
     return 0;
   }
 
-  // jalv's top-level window: the child of the root that speaks WM_DELETE_WINDOW and holds the
-  // editor.
-  Window FindTopLevel()
+  // The children of the root window: the top-level windows.
+  std::vector<Window> TopLevels()
   {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int n = 0;
-    Window top = 0;
+    std::vector<Window> out;
+    if (XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &n))
+    {
+      out.assign(children, children + n);
+      if (children)
+        XFree(children);
+    }
+    return out;
+  }
+
+  // jalv's top-level window: the one that speaks WM_DELETE_WINDOW and holds the editor.
+  Window FindTopLevel()
+  {
     const Atom deleteWindow = XInternAtom(mDisplay, "WM_DELETE_WINDOW", False);
-    if (!XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &n))
-      return 0;
-    for (unsigned int i = 0; i < n && !top; ++i)
+    for (Window top : TopLevels())
     {
       std::vector<Window> below;
-      Walk(children[i], below);
+      Walk(top, below);
       if (std::find(below.begin(), below.end(), mEditor) == below.end())
         continue;
       Atom* protocols = nullptr;
       int count = 0;
-      if (XGetWMProtocols(mDisplay, children[i], &protocols, &count))
+      bool speaks = false;
+      if (XGetWMProtocols(mDisplay, top, &protocols, &count))
       {
-        for (int p = 0; p < count; ++p)
-          if (protocols[p] == deleteWindow)
-            top = children[i];
+        speaks = std::find(protocols, protocols + count, deleteWindow) != protocols + count;
         XFree(protocols);
       }
+      if (speaks)
+        return top;
     }
-    if (children)
-      XFree(children);
-    return top;
+    return 0;
   }
 
   // Whether the editor's window shows the panel the program draws at these settings, pixel
@@ -414,21 +416,13 @@ protected:
 
   int MappedTopLevels()
   {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
     int mapped = 0;
-    if (!XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &n))
-      return 0;
-    for (unsigned int i = 0; i < n; ++i)
+    for (Window top : TopLevels())
     {
       XWindowAttributes a{};
-      if (XGetWindowAttributes(mDisplay, children[i], &a) && a.map_state == IsViewable && a.width > 100)
+      if (XGetWindowAttributes(mDisplay, top, &a) && a.map_state == IsViewable && a.width > 100)
         ++mapped;
     }
-    if (children)
-      XFree(children);
     return mapped;
   }
 
