@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,6 +61,17 @@ std::string ReadFile(const std::string& path)
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The word that follows the first marker at or after from ("" if there is none).
+std::string WordAfter(const std::string& text, size_t from, const std::string& marker)
+{
+  const size_t at = text.find(marker, from);
+  if (at == std::string::npos)
+    return "";
+  const size_t start = at + marker.size();
+  const size_t end = text.find_first_of(" \t\n;]", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 // Waits until the condition holds, up to the timeout; whether it did.
@@ -381,11 +391,10 @@ protected:
   std::string OutputLatency()
   {
     const ProgramResult ports = RunProgram({"jack_lsp", "-l"});
-    const std::regex latency(":out[^\n]*\n\\s*port playback latency = \\[ (\\d+) (\\d+) \\]");
-    std::smatch m;
-    if (!std::regex_search(ports.output, m, latency))
+    const size_t port = ports.output.find(":out");
+    if (port == std::string::npos)
       return "";
-    return m[1].str();
+    return WordAfter(ports.output, port, "port playback latency = [ ");
   }
 
   // Saves jalv's state into a folder as a user does (Ctrl+S, a path typed into the dialog,
@@ -407,11 +416,10 @@ protected:
       state = ReadFile(stateFile);
       return state.find("lv2:symbol \"" + symbol + "\"") != std::string::npos;
     });
-    const std::regex value("lv2:symbol \"" + symbol + "\" ;\\s*pset:value ([-0-9.e]+)");
-    std::smatch m;
-    if (!std::regex_search(state, m, value))
+    const size_t port = state.find("lv2:symbol \"" + symbol + "\"");
+    if (port == std::string::npos)
       return "";
-    return m[1].str();
+    return WordAfter(state, port, "pset:value ");
   }
 
   int MappedTopLevels()
