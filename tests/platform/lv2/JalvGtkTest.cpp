@@ -7,7 +7,7 @@
 // latency JACK reports for jalv's ports follows the switch. (jalv prints only the changes of
 // output controls, and its latency port not even those, so its own state and JACK are where
 // the ports can be read.) Skipped with a message where jalv.gtk3, jackd, Xvfb or xdotool are not
-// installed.
+// installed, and in the sanitizer builds, whose bundle an uninstrumented GTK host cannot load.
 
 #include "LV2TestHost.h"
 #include "Subprocess.h"
@@ -165,6 +165,11 @@ protected:
 
   void SetUp() override
   {
+#ifdef CORVALSTRIP_SANITIZER_RUNTIME
+    GTEST_SKIP() << "jalv.gtk3 cannot load the sanitizer build's bundle: with the sanitizer runtime "
+                 << "preloaded, GTK hangs in the C library's message-catalogue lock before it opens a "
+                 << "window (its generic controls too); the jalv.gtk3 test runs in the plain build";
+#endif
     if (!sMissing.empty())
       GTEST_SKIP() << sMissing << " is not installed (Debian packages jalv, jackd2, xvfb, xdotool): "
                    << "the jalv.gtk3 test is skipped";
