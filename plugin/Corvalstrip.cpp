@@ -67,7 +67,7 @@ void Corvalstrip::OnParamChange(int paramIdx)
       else if (whole == 0)
       {
         oversample.store(0, relaxed);
-        oversampleLatency.store(kLatency, relaxed);
+        oversampleLatency.store(kStripLatency, relaxed);
       }
       break;
     default: break;

@@ -8,6 +8,7 @@
 #include "H73.h"
 #include "IPlugAAX.h"
 #include "L73.h"
+#include "Latency.h"
 #include "M73.h"
 #include "OSAA.h"
 #include "OSEQ.h"
@@ -34,9 +35,6 @@ public:
   // The fixed colour filters reach up to 5 kHz, which their design needs below half the rate.
   double LowestSampleRate() const override { return kLowestSampleRate; }
   static constexpr double kLowestSampleRate = 10000.0;
-  // The latency the strip reports while in circuit, in samples: without and with oversampling.
-  static constexpr int kLatency = 16;
-  static constexpr int kOversampledLatency = 80;
 
   // The state: the editor words, then the eleven values (CorvalstripState.cpp).
   bool SerializeState(iplug::IByteChunk& chunk) const override;
@@ -55,7 +53,7 @@ public:
   std::atomic<double> drive{0.0};     // preamp drive, linear gain
   std::atomic<double> trim{0.0};      // output trim, linear gain
   std::atomic<int32_t> oversample{0}; // oversampled sub-steps per sample: 0 or 2
-  std::atomic<int32_t> oversampleLatency{0}; // latency that goes with it: 16 or 80
+  std::atomic<int32_t> oversampleLatency{0}; // latency that goes with it (Latency.h): 16 or 80
 
   // The signal path, one object per channel (L, R), owned by value.
   double antiDenormal = 1e-15; // offset against denormals; its sign flips every sample

@@ -8,7 +8,7 @@
 
 namespace iplug {
 class IEditorDelegate;
-class IGEditorDelegate;
+class IPlugAPIBase;
 } // namespace iplug
 
 namespace corvalstrip {
@@ -20,9 +20,10 @@ iplug::Config MakeConfig();
 // names, ranges, defaults, steps, labels and display texts.
 void DeclareParams(iplug::IEditorDelegate& delegate);
 
-// Installs the editor factory and layout function in the delegate. A binary built with the
+// Installs the editor factory and layout function in the plug-in base (the plug-in, or an
+// editor-side base that holds its configuration and parameters). A binary built with the
 // editor (CorvalstripLayout.cpp) installs them; one built without (CorvalstripNoEditor.cpp)
 // installs nothing, and no editor opens.
-void InstallEditor(iplug::IGEditorDelegate& delegate);
+void InstallEditor(iplug::IPlugAPIBase& plug);
 
 } // namespace corvalstrip

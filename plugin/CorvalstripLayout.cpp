@@ -1,7 +1,7 @@
 #include "CorvalstripLayout.h"
 
 #include "IControls.h"
-#include "IGEditorDelegate.h"
+#include "IPlugAPIBase.h"
 #include "ParamTable.h"
 
 #include <array>
@@ -45,15 +45,15 @@ constexpr float kResizerSize = 20.0f;
 
 } // namespace
 
-IGraphics* MakeCorvalstripGraphics(iplug::IGEditorDelegate& delegate)
+IGraphics* MakeCorvalstripGraphics(iplug::IPlugAPIBase& plug)
 {
-  return MakeGraphics(delegate, kEditorWidth, kEditorHeight, kEditorFPS, kEditorScale);
+  return MakeGraphics(plug, kEditorWidth, kEditorHeight, kEditorFPS, kEditorScale);
 }
 
-void InstallEditor(iplug::IGEditorDelegate& delegate)
+void InstallEditor(iplug::IPlugAPIBase& plug)
 {
-  delegate.mMakeGraphicsFunc = [&delegate] { return MakeCorvalstripGraphics(delegate); };
-  delegate.mLayoutFunc = LayoutCorvalstrip;
+  plug.mMakeGraphicsFunc = [&plug] { return MakeCorvalstripGraphics(plug); };
+  plug.mLayoutFunc = LayoutCorvalstrip;
 }
 
 void LayoutCorvalstrip(IGraphics* graphics)

@@ -14,9 +14,9 @@ inline constexpr int kEditorHeight = 662;
 inline constexpr int kEditorFPS = 60;
 inline constexpr float kEditorScale = 1.0f;
 
-// Makes the graphics context of an editor of this delegate (the plug-in, or an editor-side
-// delegate that holds its parameters).
-iplug::igraphics::IGraphics* MakeCorvalstripGraphics(iplug::IGEditorDelegate& delegate);
+// Makes the graphics context of an editor of this plug-in base (the plug-in, or an editor-side
+// base that holds its configuration and parameters).
+iplug::igraphics::IGraphics* MakeCorvalstripGraphics(iplug::IPlugAPIBase& plug);
 
 // Fills a new graphics context, once.
 void LayoutCorvalstrip(iplug::igraphics::IGraphics* graphics);

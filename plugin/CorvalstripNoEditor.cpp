@@ -6,9 +6,9 @@
 
 namespace corvalstrip {
 
-void InstallEditor(iplug::IGEditorDelegate& delegate)
+void InstallEditor(iplug::IPlugAPIBase& plug)
 {
-  (void)delegate;
+  (void)plug;
 }
 
 } // namespace corvalstrip

@@ -3,6 +3,8 @@
 
 #include "CorvalstripLV2.h"
 
+#include "CorvalstripConfig.h"
+
 namespace iplug {
 
 const LV2Description& BundleLV2Description()

@@ -5,9 +5,9 @@
 // generator and the tests all read them here, so that the description and the binaries cannot
 // disagree.
 
-#include "Corvalstrip.h"
 #include "LV2Binding.h"
 #include "LV2Ports.h"
+#include "Latency.h"
 #include "ParamTable.h"
 
 #include <cstdint>
@@ -54,7 +54,7 @@ constexpr uint32_t NumPorts(int nChans)
 }
 
 // The largest latency the strip reports (oversampling on), the latency port's maximum.
-inline constexpr int kMaxLatency = Corvalstrip::kOversampledLatency;
+inline constexpr int kMaxLatency = kOversampledLatency;
 
 // A chunk of fewer bytes than the editor words and one value holds no parameter value, and
 // none of ours comes near the upper bound.
