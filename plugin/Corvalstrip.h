@@ -3,6 +3,7 @@
 // parameter-change handler derives from them for the signal path, and the signal path itself.
 
 #include "Biquad.h"
+#include "CorvalstripConfig.h"
 #include "F73.h"
 #include "H73.h"
 #include "IPlugAAX.h"
@@ -20,9 +21,6 @@
 #include <mutex>
 
 namespace corvalstrip {
-
-// The configuration record the plug-in hands to its base.
-iplug::Config MakeConfig();
 
 class Corvalstrip : public iplug::IPlugAAX
 {

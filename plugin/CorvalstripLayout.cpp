@@ -1,7 +1,8 @@
 #include "CorvalstripLayout.h"
 
-#include "Corvalstrip.h"
 #include "IControls.h"
+#include "IPlugAPIBase.h"
+#include "ParamTable.h"
 
 #include <array>
 #include <memory>
@@ -44,10 +45,16 @@ constexpr float kResizerSize = 20.0f;
 
 } // namespace
 
-IGraphics* MakeCorvalstripGraphics(Corvalstrip& plug)
+IGraphics* MakeCorvalstripGraphics(iplug::IPlugAPIBase& plug)
 {
   const iplug::Config& config = plug.GetConfig();
   return MakeGraphics(plug, config.plugWidth, config.plugHeight, kEditorFPS, kEditorScale);
+}
+
+void InstallEditor(iplug::IPlugAPIBase& plug)
+{
+  plug.mMakeGraphicsFunc = [&plug] { return MakeCorvalstripGraphics(plug); };
+  plug.mLayoutFunc = LayoutCorvalstrip;
 }
 
 void LayoutCorvalstrip(IGraphics* graphics)

@@ -11,6 +11,20 @@
 
 namespace iplug::igraphics {
 
+namespace {
+
+// Black, fully opaque, as a pixel of a true-colour visual of that depth: the bits outside the
+// colour masks are the alpha of a visual that has one (depth 32), and must be set.
+unsigned long OpaqueBlack(const Visual& visual, int depth)
+{
+  if (visual.c_class != TrueColor && visual.c_class != DirectColor)
+    return 0;
+  const unsigned long all = depth >= 32 ? 0xffffffffUL : (1UL << depth) - 1UL;
+  return all & ~(visual.red_mask | visual.green_mask | visual.blue_mask);
+}
+
+} // namespace
+
 struct X11Window::Impl
 {
   explicit Impl(IGraphics& g)
@@ -22,6 +36,7 @@ struct X11Window::Impl
   Display* display = nullptr;
   Window window = 0;
   Visual* visual = nullptr;
+  Colormap colormap = 0;
   cairo_surface_t* surface = nullptr;
   cairo_surface_t* lastFrame = nullptr;
   Cursor invisibleCursor = 0;
@@ -143,12 +158,24 @@ X11Window::~X11Window()
     cairo_surface_destroy(d.lastFrame);
   if (!d.display)
     return;
+  // The host may have destroyed its window, and ours with it, before it closes the editor (a
+  // host quitting does): once the server has answered, a destruction of ours is waiting on the
+  // connection, and then nothing is asked of the window that is gone.
+  if (d.window)
+  {
+    XSync(d.display, False);
+    XEvent gone;
+    if (XCheckTypedWindowEvent(d.display, d.window, DestroyNotify, &gone))
+      d.ForgetWindow();
+  }
   const Window window = d.window;
   d.ForgetWindow();
   if (window)
     XDestroyWindow(d.display, window);
   if (d.invisibleCursor)
     XFreeCursor(d.display, d.invisibleCursor);
+  if (d.colormap)
+    XFreeColormap(d.display, d.colormap);
   XCloseDisplay(d.display);
 }
 
@@ -159,15 +186,31 @@ bool X11Window::Open(unsigned long parent, int pixelWidth, int pixelHeight)
   if (!d.display)
     return false;
   const int screen = DefaultScreen(d.display);
+
+  // The child takes its parent's visual and depth, with a colormap of its own for that visual:
+  // a host's window need not use the screen's default visual (GTK picks one that suits GL on
+  // a display with GLX), and a child whose depth or colormap does not match what its visual
+  // needs is refused by the server. A border pixel is given for the same reason.
+  XWindowAttributes parentAttributes{};
+  int depth = DefaultDepth(d.display, screen);
   d.visual = DefaultVisual(d.display, screen);
+  if (parent && XGetWindowAttributes(d.display, static_cast<Window>(parent), &parentAttributes) &&
+      parentAttributes.visual && parentAttributes.c_class == InputOutput)
+  {
+    d.visual = parentAttributes.visual;
+    depth = parentAttributes.depth;
+  }
+  d.colormap = XCreateColormap(d.display, RootWindow(d.display, screen), d.visual, AllocNone);
 
   XSetWindowAttributes attributes{};
-  attributes.background_pixel = BlackPixel(d.display, screen);
+  attributes.background_pixel = OpaqueBlack(*d.visual, depth);
+  attributes.border_pixel = attributes.background_pixel;
+  attributes.colormap = d.colormap;
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
                           LeaveWindowMask | StructureNotifyMask;
   d.window = XCreateWindow(d.display, static_cast<Window>(parent), 0, 0, static_cast<unsigned>(pixelWidth),
-                           static_cast<unsigned>(pixelHeight), 0, DefaultDepth(d.display, screen), InputOutput,
-                           d.visual, CWBackPixel | CWEventMask, &attributes);
+                           static_cast<unsigned>(pixelHeight), 0, depth, InputOutput, d.visual,
+                           CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   XMapWindow(d.display, d.window);
 
   // An all-transparent cursor stands for the hidden pointer.

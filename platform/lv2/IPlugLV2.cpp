@@ -1,23 +1,15 @@
 #include "IPlugLV2.h"
 
 #include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
 
 #include <algorithm>
 #include <bit>
-#include <climits>
-#include <cmath>
-#include <cstring>
 #include <new>
+#include <stdexcept>
 
-namespace corvalstrip::lv2 {
+namespace iplug {
 
 namespace {
-
-// Block lengths above this are not believed when a host announces them (it would only make
-// the instance hold buffers it never fills); longer blocks still run, in pieces.
-constexpr int kMaxAnnouncedBlock = 1 << 16;
 
 bool SameBits(float a, float b)
 {
@@ -27,36 +19,46 @@ bool SameBits(float a, float b)
 } // namespace
 
 IPlugLV2::IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_Map* map)
-  : mPlug(MakePlug(iplug::InstanceInfo{}))
+  : mDescription(BundleLV2Description())
+  , mPorts{mDescription.nParams}
+  , mPlug(BundleMakePlug(InstanceInfo{}))
   , mNChans(nChans == 1 ? 1 : 2)
   , mSampleRate(static_cast<float>(sampleRate))
-  , mMaxBlock(std::clamp(maxBlock, 0, kMaxAnnouncedBlock))
+  , mMaxBlock(maxBlock > 0 ? std::min(maxBlock, kMaxAnnouncedBlock) : kDefaultMaxBlockSize)
+  , mParamPorts(static_cast<size_t>(mDescription.nParams), nullptr)
+  , mApplied(static_cast<size_t>(mDescription.nParams), 0.0f)
+  , mHostBypass(mNChans, mMaxBlock, mDescription.maxLatency, static_cast<double>(mSampleRate))
 {
+  if (!mPlug)
+    throw std::runtime_error("the plug-in could not be made");
+  // A rate the plug-in's filters cannot be designed for gives no instance.
+  if (!mPlug->SupportsSampleRate(sampleRate))
+    throw std::invalid_argument("the plug-in does not run at this sample rate");
   if (map)
   {
     mAtomChunk = map->map(map->handle, LV2_ATOM__Chunk);
-    mStateKey = map->map(map->handle, kStateChunkURI);
+    mStateKey = map->map(map->handle, mDescription.stateChunkURI);
   }
   mPlug->SetChannelCount(mNChans);
-  // The processor's buffers are made here, for the longest block announced; the reset at the
-  // first run asks for the same length and so keeps them.
-  mPlug->InitialiseProcessing(mSampleRate, mMaxBlock > 0 ? mMaxBlock : iplug::kDefaultMaxBlockSize);
+  // The processor's buffers are made here, for the longest block; the reset at the first run
+  // asks for the same length and so keeps them.
+  mPlug->InitialiseProcessingUpTo(mSampleRate, mMaxBlock);
 }
 
 IPlugLV2::~IPlugLV2() = default;
 
 void IPlugLV2::ConnectPort(uint32_t port, void* data)
 {
-  if (port < static_cast<uint32_t>(kNumParams))
+  if (port < mPorts.Enabled())
     mParamPorts[port] = static_cast<const float*>(data);
-  else if (port == kEnabledPort)
+  else if (port == mPorts.Enabled())
     mEnabledPort = static_cast<const float*>(data);
-  else if (port == kLatencyPort)
+  else if (port == mPorts.Latency())
     mLatencyPort = static_cast<float*>(data);
-  else if (port >= kFirstAudioPort && port < kFirstAudioPort + static_cast<uint32_t>(mNChans))
-    mAudioIn[port - kFirstAudioPort] = static_cast<const float*>(data);
-  else if (port >= AudioOutPort(0, mNChans) && port < NumPorts(mNChans))
-    mAudioOut[port - AudioOutPort(0, mNChans)] = static_cast<float*>(data);
+  else if (port >= mPorts.AudioIn(0) && port < mPorts.AudioOut(0, mNChans))
+    mAudioIn[port - mPorts.AudioIn(0)] = static_cast<const float*>(data);
+  else if (port >= mPorts.AudioOut(0, mNChans) && port < mPorts.Count(mNChans))
+    mAudioOut[port - mPorts.AudioOut(0, mNChans)] = static_cast<float*>(data);
 }
 
 void IPlugLV2::Activate()
@@ -66,7 +68,7 @@ void IPlugLV2::Activate()
 
 void IPlugLV2::ApplyPortValues(bool all)
 {
-  for (int i = 0; i < kNumParams; ++i)
+  for (int i = 0; i < mDescription.nParams; ++i)
   {
     const float* port = mParamPorts[static_cast<size_t>(i)];
     if (!port)
@@ -89,37 +91,47 @@ void IPlugLV2::ApplyPortValues(bool all)
   }
 }
 
+bool IPlugLV2::HostEnabled() const
+{
+  return !(mEnabledPort && *mEnabledPort <= 0.0f);
+}
+
 void IPlugLV2::Run(uint32_t nFrames)
 {
   if (mFirstRun)
   {
     // What the host set before the first block takes effect at once: the values are stored,
-    // then the reset puts the smoothers on them, so the first block plays without a glide.
+    // then the reset puts the smoothers on them, so the first block plays without a glide,
+    // and the host's switch is where it stands, without a fade.
     ApplyPortValues(true);
-    mPlug->InitialiseProcessing(mSampleRate, mMaxBlock > 0 ? mMaxBlock : iplug::kDefaultMaxBlockSize);
+    mPlug->InitialiseProcessingUpTo(mSampleRate, mMaxBlock);
+    mHostBypass.Reset(HostEnabled());
     mFirstRun = false;
   }
   else
   {
     ApplyPortValues(false);
   }
-
-  // Off (zero or below) bypasses; a value that is not a number leaves the strip processing.
-  mPlug->SetBypassed(mEnabledPort && *mEnabledPort <= 0.0f);
+  // The host's switch fades between the plug-in and its input delayed alike; the plug-in
+  // runs either way.
+  const bool enabled = HostEnabled();
 
   bool connected = true;
   for (int c = 0; c < mNChans; ++c)
     connected = connected && mAudioIn[static_cast<size_t>(c)] && mAudioOut[static_cast<size_t>(c)];
   if (connected)
   {
-    // The processor entry takes an int; a block longer than that runs in pieces.
+    // The processor was reset for blocks up to mMaxBlock; a longer block runs in pieces of
+    // that length rather than resetting it in the middle of the audio.
     uint32_t done = 0;
     do
     {
-      const int n = static_cast<int>(std::min<uint32_t>(nFrames - done, INT_MAX));
+      const int n = static_cast<int>(std::min<uint32_t>(nFrames - done, static_cast<uint32_t>(mMaxBlock)));
       const float* in[2] = {mAudioIn[0] + done, mNChans == 2 ? mAudioIn[1] + done : nullptr};
       float* out[2] = {mAudioOut[0] + done, mNChans == 2 ? mAudioOut[1] + done : nullptr};
+      mHostBypass.Capture(in, n);
       mPlug->ProcessBuffers(in, out, n);
+      mHostBypass.Mix(out, n, enabled, mPlug->GetLatency());
       done += static_cast<uint32_t>(n);
     } while (done < nFrames);
   }
@@ -134,7 +146,7 @@ LV2_State_Status IPlugLV2::Save(LV2_State_Store_Function store, LV2_State_Handle
     return LV2_STATE_ERR_NO_FEATURE;
   try
   {
-    iplug::IByteChunk chunk;
+    IByteChunk chunk;
     mPlug->SerializeState(chunk);
     return store(handle, mStateKey, chunk.GetData(), static_cast<size_t>(chunk.Size()), mAtomChunk,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -155,14 +167,17 @@ LV2_State_Status IPlugLV2::Restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
   const void* data = retrieve(handle, mStateKey, &size, &type, &flags);
   if (!data)
     return LV2_STATE_ERR_NO_PROPERTY;
-  // Only a chunk of bytes is a saved state, and only one that holds at least the editor words
-  // and one value; anything else is refused and changes nothing. A chunk that ends within the
-  // values, or runs on after them, is read as the host's chunk restore reads it.
-  if (type != mAtomChunk || size < static_cast<size_t>(kMinStateBytes) || size > static_cast<size_t>(kMaxStateBytes))
+  // Only a chunk of bytes is a saved state, and only one of a size a state can have; anything
+  // else is refused and changes nothing. A chunk that ends within the values, or runs on after
+  // them, is read as far as the state goes.
+  if (type != mAtomChunk || size < static_cast<size_t>(mDescription.minStateBytes) ||
+      size > static_cast<size_t>(mDescription.maxStateBytes))
     return LV2_STATE_ERR_BAD_TYPE;
   try
   {
-    mPlug->RestoreStateChunk(static_cast<const uint8_t*>(data), static_cast<int>(size));
+    IByteChunk chunk;
+    chunk.PutBytes(static_cast<const uint8_t*>(data), static_cast<int>(size));
+    mPlug->UnserializeState(chunk, 0);
   }
   catch (const std::bad_alloc&)
   {
@@ -171,4 +186,4 @@ LV2_State_Status IPlugLV2::Restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
   return LV2_STATE_SUCCESS;
 }
 
-} // namespace corvalstrip::lv2
+} // namespace iplug

@@ -1,6 +1,7 @@
 #pragma once
-// The LV2 plug-in wrapper: one instance of the strip behind the LV2 instance functions, with
-// its ports, the latency report, the host's bypass switch and the saved state.
+// The LV2 plug-in wrapper: one instance of the bundle's plug-in behind the LV2 instance
+// functions, with its ports, the latency report, the host's bypass switch and the saved state.
+// It gets the plug-in from the bundle's factory and knows it only as a plug-in base.
 //
 // Threads, as LV2 classes them: instantiate, activate, deactivate, state save and restore
 // (instantiation class, never beside run on the same instance) and run (audio class). Restore
@@ -9,12 +10,19 @@
 // restore writes part by part; the port bookkeeping of run is touched by run alone. (The
 // bundle does not declare state:threadSafeRestore, which asks for the worker feature too.)
 //
-// The state is one property, the strip's state chunk as an atom:Chunk (POD, portable). On
-// restore a property of another type, or of fewer than 12 or more than 1 MiB bytes, is refused
-// with LV2_STATE_ERR_BAD_TYPE and changes nothing; any other chunk is read as the host chunk
-// restore reads it (a short one as far as it goes, bytes after the state ignored).
+// The state is one property, the plug-in's state chunk as an atom:Chunk (POD, portable),
+// written and read by the plug-in's own state calls. On restore a property of another type, or
+// of a size outside the bundle's range, is refused with LV2_STATE_ERR_BAD_TYPE and changes
+// nothing; any other chunk is read as far as it goes (bytes after the state are ignored).
+//
+// Blocks: the host's longest block, from its options, is what the processor is set up and
+// reset for before audio starts; a longer block runs in pieces of that length, so that the
+// reset before a longer block (which puts every gain on its target at once) never happens
+// in the middle of the audio.
 
-#include "Corvalstrip.h"
+#include "IPlugAAX.h"
+#include "LV2Binding.h"
+#include "LV2HostBypass.h"
 #include "LV2Ports.h"
 
 #include <lv2/core/lv2.h>
@@ -24,14 +32,21 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-namespace corvalstrip::lv2 {
+namespace iplug {
 
 class IPlugLV2
 {
 public:
-  // nChans: 1 (mono) or 2 (stereo). maxBlock: the longest block the host announced, or 0.
-  // map: the host's URID map, or nullptr (then the state cannot be saved or restored).
+  // Blocks longer than this are not believed when a host announces them (the instance would
+  // only hold buffers it never fills); longer blocks still run, in pieces.
+  static constexpr int kMaxAnnouncedBlock = 1 << 16;
+
+  // nChans: 1 (mono) or 2 (stereo). maxBlock: the longest block the host announced, or 0 (the
+  // processor's default length is taken). map: the host's URID map, or nullptr (then the
+  // state cannot be saved or restored). Throws if the plug-in cannot be made or does not run
+  // at that rate.
   IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_Map* map);
   ~IPlugLV2();
   IPlugLV2(const IPlugLV2&) = delete;
@@ -44,28 +59,32 @@ public:
   LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle);
   LV2_State_Status Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-  Corvalstrip& Strip() { return *mPlug; }
-
 private:
   // Stores the port values that changed since they were last applied (all of them when all
   // is set) and runs the change handler for each.
   void ApplyPortValues(bool all);
+  // Whether the host's bypass switch says the plug-in is in circuit: off is zero or below; a
+  // value that is not a number leaves it in.
+  bool HostEnabled() const;
 
-  std::unique_ptr<Corvalstrip> mPlug;
+  const LV2Description& mDescription;
+  LV2Ports mPorts;
+  std::unique_ptr<IPlugAAX> mPlug;
   int mNChans;
   float mSampleRate;
-  int mMaxBlock;
+  int mMaxBlock; // the longest piece the processor is given
 
-  std::array<const float*, kNumParams> mParamPorts{};
-  std::array<float, kNumParams> mApplied{}; // the port values last applied, as the host gave them
+  std::vector<const float*> mParamPorts;
+  std::vector<float> mApplied; // the port values last applied, as the host gave them
   const float* mEnabledPort = nullptr;
   float* mLatencyPort = nullptr;
   std::array<const float*, 2> mAudioIn{};
   std::array<float*, 2> mAudioOut{};
   bool mFirstRun = true; // the next run is the first since activation
+  LV2HostBypass mHostBypass;
 
   LV2_URID mAtomChunk = 0;
   LV2_URID mStateKey = 0;
 };
 
-} // namespace corvalstrip::lv2
+} // namespace iplug

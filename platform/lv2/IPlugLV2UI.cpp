@@ -1,17 +1,19 @@
 #include "IPlugLV2UI.h"
 
 #include "IGraphics.h"
+#include "LV2Binding.h"
+#include "LV2Ports.h"
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
-namespace corvalstrip::lv2 {
+namespace iplug {
 
 IPlugLV2UI::IPlugLV2UI(const HostCalls& host)
-  : Corvalstrip(iplug::InstanceInfo{})
+  : IPlugAPIBase(BundleConfig())
   , mHost(host)
 {
+  BundleDeclareEditor(*this);
 }
 
 IPlugLV2UI::~IPlugLV2UI()
@@ -36,7 +38,7 @@ void* IPlugLV2UI::Open(void* parent, float hostScale)
 
 void IPlugLV2UI::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-  if (format != 0 || size != sizeof(float) || !buffer || port >= static_cast<uint32_t>(kNumParams))
+  if (format != 0 || size != sizeof(float) || !buffer || port >= LV2Ports{NParams()}.Enabled())
     return;
   float value = 0.0f;
   std::memcpy(&value, buffer, sizeof value);
@@ -46,7 +48,7 @@ void IPlugLV2UI::PortEvent(uint32_t port, uint32_t size, uint32_t format, const 
 
 int IPlugLV2UI::Idle()
 {
-  iplug::igraphics::IGraphics* ui = GetUI();
+  igraphics::IGraphics* ui = GetUI();
   if (!ui || !ui->GetWindow())
     return 1;
   ui->OnFrame();
@@ -56,31 +58,31 @@ int IPlugLV2UI::Idle()
 void IPlugLV2UI::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   (void)normalizedValue;
-  const iplug::IParam* param = GetParam(paramIdx);
+  const IParam* param = GetParam(paramIdx);
   if (!param || !mHost.write)
     return;
   // The port carries the plain value in the parameter's own units.
   const float value = static_cast<float>(param->Value());
-  mHost.write(mHost.controller, ParamPort(paramIdx), sizeof value, 0, &value);
+  mHost.write(mHost.controller, LV2Ports{NParams()}.Param(paramIdx), sizeof value, 0, &value);
 }
 
 void IPlugLV2UI::BeginInformHostOfParamChange(int paramIdx)
 {
   if (mHost.touch && GetParam(paramIdx))
-    mHost.touch->touch(mHost.touch->handle, ParamPort(paramIdx), true);
+    mHost.touch->touch(mHost.touch->handle, LV2Ports{NParams()}.Param(paramIdx), true);
 }
 
 void IPlugLV2UI::EndInformHostOfParamChange(int paramIdx)
 {
   if (mHost.touch && GetParam(paramIdx))
-    mHost.touch->touch(mHost.touch->handle, ParamPort(paramIdx), false);
+    mHost.touch->touch(mHost.touch->handle, LV2Ports{NParams()}.Param(paramIdx), false);
 }
 
 bool IPlugLV2UI::EditorResize(int viewWidth, int viewHeight)
 {
   (void)viewWidth;
   (void)viewHeight;
-  iplug::igraphics::IGraphics* ui = GetUI();
+  igraphics::IGraphics* ui = GetUI();
   if (!ui || !mHost.resize)
     return false;
   // The host sizes its window in pixels: the editor's size in points times the display scale.
@@ -93,10 +95,4 @@ bool IPlugLV2UI::EditorResize(int viewWidth, int viewHeight)
   return mHost.resize->ui_resize(mHost.resize->handle, width, height) == 0;
 }
 
-IPlugLV2UI* MakeLV2UI(const IPlugLV2UI::HostCalls& host)
-{
-  std::lock_guard<std::mutex> lock(ConstructionMutex());
-  return new IPlugLV2UI(host);
-}
-
-} // namespace corvalstrip::lv2
+} // namespace iplug

@@ -1,24 +1,23 @@
 #pragma once
-// The LV2 editor wrapper: the strip's own editor inside the host's window. The editor needs a
-// plug-in side to talk to (parameter objects with their ranges and display texts, the editor
-// factory and layout that the strip's constructor installs), so the UI holds an instance of
-// the strip of its own, whose signal path never runs. What the editor sends reaches the host
-// through the port write function; what the host reports through port events is stored in
-// that instance's parameters, which the editor follows on its next frame (a control the user
-// holds ignores them, as the editor does for every host).
+// The LV2 editor wrapper: the plug-in's own editor inside the host's window. It is the
+// plug-in's editor side and nothing more: a plug-in base with the plug-in's configuration and
+// parameters (their ranges and display texts) and its editor factory and layout, all from
+// the bundle's binding, and no signal path. What the editor sends reaches the host through the
+// port write function; what the host reports through port events is stored in the parameters,
+// which the editor follows on its next frame (a control the user holds ignores them, as the
+// editor does for every host).
 //
 // Everything here runs on the host's UI thread.
 
-#include "Corvalstrip.h"
-#include "LV2Ports.h"
+#include "IPlugAPIBase.h"
 
 #include <lv2/ui/ui.h>
 
 #include <cstdint>
 
-namespace corvalstrip::lv2 {
+namespace iplug {
 
-class IPlugLV2UI : public Corvalstrip
+class IPlugLV2UI : public IPlugAPIBase
 {
 public:
   struct HostCalls
@@ -54,7 +53,4 @@ private:
   int mLastHeight = 0;
 };
 
-// The UI-side instance, constructed under the strip's construction lock as every instance is.
-IPlugLV2UI* MakeLV2UI(const IPlugLV2UI::HostCalls& host);
-
-} // namespace corvalstrip::lv2
+} // namespace iplug

@@ -1,4 +1,4 @@
-// The plug-in binary's entry: the two descriptors (mono, stereo) and the state interface. No
+// The DSP binary's entry: the two descriptors (mono, stereo) and the state interface. No
 // exception leaves these functions: instantiation that fails gives the host no instance.
 
 #include "IPlugLV2.h"
@@ -11,9 +11,13 @@
 #include <cstring>
 #include <exception>
 
-namespace corvalstrip::lv2 {
+namespace iplug {
 
 namespace {
+
+// Rates above this do not survive the trip to the plug-in as a 32-bit float exactly enough to
+// be believed.
+constexpr double kHighestRate = 1.0e7;
 
 const void* FindFeature(const LV2_Feature* const* features, const char* uri)
 {
@@ -47,22 +51,18 @@ int AnnouncedBlockLength(const LV2_Options_Option* options, const LV2_URID_Map* 
   return maxBlock > 0 ? maxBlock : (nominal > 0 ? nominal : 0);
 }
 
-int ChannelsOf(const LV2_Descriptor* descriptor)
-{
-  return std::strcmp(descriptor->URI, kMonoURI) == 0 ? 1 : 2;
-}
-
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*, const LV2_Feature* const* features)
 {
-  // The rate travels on as a 32-bit float; one that is no usable rate, or one the strip's
-  // filters cannot be designed for, gives no instance.
-  if (!std::isfinite(rate) || rate <= Corvalstrip::kLowestSampleRate || rate > 1.0e7)
+  if (!std::isfinite(rate) || rate <= 0.0 || rate > kHighestRate)
     return nullptr;
   try
   {
+    const int nChans = std::strcmp(descriptor->URI, BundleLV2Description().plugins[0].uri) == 0
+                         ? BundleLV2Description().plugins[0].nChans
+                         : BundleLV2Description().plugins[1].nChans;
     const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map));
     const auto* options = static_cast<const LV2_Options_Option*>(FindFeature(features, LV2_OPTIONS__options));
-    return new IPlugLV2(ChannelsOf(descriptor), rate, AnnouncedBlockLength(options, map), map);
+    return new IPlugLV2(nChans, rate, AnnouncedBlockLength(options, map), map);
   }
   catch (const std::exception&)
   {
@@ -111,6 +111,7 @@ LV2_State_Status RestoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
 
 const LV2_State_Interface kStateInterface = {SaveState, RestoreState};
 
+// The extensions the plug-in answers for, by URI.
 const void* ExtensionData(const char* uri)
 {
   if (std::strcmp(uri, LV2_STATE__interface) == 0)
@@ -118,16 +119,20 @@ const void* ExtensionData(const char* uri)
   return nullptr;
 }
 
-const LV2_Descriptor kDescriptors[2] = {
-  {kMonoURI, Instantiate, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
-  {kStereoURI, Instantiate, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
-};
+const LV2_Descriptor* Descriptor(uint32_t index)
+{
+  static const LV2_Descriptor descriptors[2] = {
+    {BundleLV2Description().plugins[0].uri, Instantiate, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
+    {BundleLV2Description().plugins[1].uri, Instantiate, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
+  };
+  return index < 2 ? &descriptors[index] : nullptr;
+}
 
 } // namespace
 
-} // namespace corvalstrip::lv2
+} // namespace iplug
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
-  return index < 2 ? &corvalstrip::lv2::kDescriptors[index] : nullptr;
+  return iplug::Descriptor(index);
 }

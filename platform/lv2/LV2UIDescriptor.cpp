@@ -3,6 +3,7 @@
 // interface. No exception leaves these functions: an editor that cannot open gives no UI.
 
 #include "IPlugLV2UI.h"
+#include "LV2Binding.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
@@ -12,7 +13,7 @@
 #include <exception>
 #include <memory>
 
-namespace corvalstrip::lv2 {
+namespace iplug {
 
 namespace {
 
@@ -51,7 +52,12 @@ float HostScale(const LV2_Feature* const* features)
 
 bool IsOurPlugin(const char* uri)
 {
-  return uri && (std::strcmp(uri, kMonoURI) == 0 || std::strcmp(uri, kStereoURI) == 0);
+  if (!uri)
+    return false;
+  for (const LV2Plugin& plugin : BundleLV2Description().plugins)
+    if (std::strcmp(uri, plugin.uri) == 0)
+      return true;
+  return false;
 }
 
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginURI, const char*, LV2UI_Write_Function write,
@@ -68,7 +74,7 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginURI, const c
     host.controller = controller;
     host.resize = static_cast<const LV2UI_Resize*>(FindFeature(features, LV2_UI__resize));
     host.touch = static_cast<const LV2UI_Touch*>(FindFeature(features, LV2_UI__touch));
-    std::unique_ptr<IPlugLV2UI> ui(MakeLV2UI(host));
+    auto ui = std::make_unique<IPlugLV2UI>(host);
     void* window = ui->Open(parent, HostScale(features));
     if (!window)
       return nullptr;
@@ -117,13 +123,18 @@ const void* ExtensionData(const char* uri)
   return nullptr;
 }
 
-const LV2UI_Descriptor kDescriptor = {kUIURI, Instantiate, Cleanup, PortEvent, ExtensionData};
+const LV2UI_Descriptor* Descriptor(uint32_t index)
+{
+  static const LV2UI_Descriptor descriptor = {BundleLV2Description().uiURI, Instantiate, Cleanup, PortEvent,
+                                              ExtensionData};
+  return index == 0 ? &descriptor : nullptr;
+}
 
 } // namespace
 
-} // namespace corvalstrip::lv2
+} // namespace iplug
 
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
 {
-  return index == 0 ? &corvalstrip::lv2::kDescriptor : nullptr;
+  return iplug::Descriptor(index);
 }

@@ -121,6 +121,12 @@ void IPlugProcessor::InitialiseProcessing(float hostRate, int maxBlockSize)
   OnReset();
 }
 
+void IPlugProcessor::InitialiseProcessingUpTo(float hostRate, int maxBlockSize)
+{
+  InitialiseProcessing(hostRate, maxBlockSize);
+  mLongestBlock = std::max(mLongestBlock, maxBlockSize);
+}
+
 void IPlugProcessor::ProcessBuffers(const float* const* inputs, float* const* outputs, int nFrames)
 {
   if (GetBypassed())

@@ -54,6 +54,10 @@ public:
   // Host thread, before audio runs: the sample rate, the longest block the host will send
   // (buffers for at least kDefaultMaxBlockSize frames are always held), then OnReset.
   void InitialiseProcessing(float hostRate, int maxBlockSize = kDefaultMaxBlockSize);
+  // The same for a host that announced the longest block it sends: the reset made here counts
+  // for every block up to maxBlockSize frames, so the entry resets again only before a block
+  // longer still (a wrapper that runs longer blocks in pieces never sees one).
+  void InitialiseProcessingUpTo(float hostRate, int maxBlockSize);
 
   // The processor entry. Converts the host's buffers to doubles (a mono host gets a silent
   // second input and a discarded second output), replaces non-finite input samples by 0,

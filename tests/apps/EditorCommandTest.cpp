@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "DeleteWindow.h"
 
 using namespace graphics_test;
 
@@ -125,15 +126,7 @@ TEST_P(EditorCommandWays, DraggingTheGainKnobChangesTheLiveInstance)
   // Closing the window as a window manager would: WM_DELETE_WINDOW.
   ::Display* d = XOpenDisplay(mServer.Display().c_str());
   ASSERT_NE(d, nullptr);
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = mWindow;
-  close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, mWindow, False, NoEventMask, &close);
-  XFlush(d);
+  graphics_test::SendDeleteWindow(d, mWindow);
   XCloseDisplay(d);
   const ProgramRun run = mProgram->Finish(std::chrono::seconds(10));
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -7,7 +7,7 @@
 // others that number as a URID), byte 1 whether the property is there at all (bit 0) and
 // whether it answers every key or only the state's (bit 1); the rest is the value.
 
-#include "LV2Ports.h"
+#include "CorvalstripLV2.h"
 
 #include <dlfcn.h>
 #include <lv2/atom/atom.h>

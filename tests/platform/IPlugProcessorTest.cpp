@@ -65,6 +65,20 @@ TEST(ProcessorEntry, ResetsAtInitialisationAndBeforeEveryLongerBlockAbove512)
   EXPECT_EQ(p.blocks, (std::vector<int>(std::begin(lengths), std::end(lengths))));
 }
 
+TEST(ProcessorEntry, AResetForTheAnnouncedLongestBlockServesEveryBlockUpToIt)
+{
+  RecordingProcessor p;
+  p.InitialiseProcessingUpTo(48000.0f, 2000);
+  const int lengths[] = {64, 512, 2000, 1024, 2001, 600, 2001, 2002};
+  for (int n : lengths)
+  {
+    std::vector<float> in(static_cast<size_t>(n), 0.5f), out(in.size());
+    RunBlock(p, n, in, out);
+  }
+  // Reset at initialisation, then only before the blocks longer than 2000: 2001 and 2002.
+  EXPECT_EQ(p.resetsBefore, (std::vector<int>{0, 4, 7}));
+}
+
 TEST(ProcessorEntry, SampleRateArrivesAsAFloat)
 {
   RecordingProcessor p;

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #ifdef CORVALSTRIP_LV2_BINARY
-#include "LV2Ports.h"
+#include "CorvalstripLV2.h"
 
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>

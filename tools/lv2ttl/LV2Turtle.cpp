@@ -1,7 +1,7 @@
 #include "LV2Turtle.h"
 
+#include "CorvalstripLV2.h"
 #include "FactoryPresets.h"
-#include "LV2Ports.h"
 
 #include <charconv>
 #include <cstdio>
@@ -173,8 +173,7 @@ std::string VariantTurtle(const Variant& v, const TurtleOptions& options)
   t += "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
   t += "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n";
   t += "\tlv2:extensionData state:interface ;\n";
-  if (options.withUI)
-    t += "\tui:ui " + Uri(kUIURI) + " ;\n";
+  t += "\tui:ui " + Uri(kUIURI) + " ;\n";
   t += "\tpg:mainInput " + Uri(GroupUri(v, true)) + " ;\n";
   t += "\tpg:mainOutput " + Uri(GroupUri(v, false)) + " ;\n";
   t += "\tlv2:port";
@@ -275,7 +274,7 @@ std::string PresetURI(const FactoryPreset& preset)
   return std::string(kProjectURI) + ":preset:" + NameSymbol(preset.name, '-');
 }
 
-std::string ManifestTurtle(const TurtleOptions& options)
+std::string ManifestTurtle()
 {
   std::string t = std::string(kPrefixes) + "\n";
   for (const Variant& v : kVariants)
@@ -285,8 +284,7 @@ std::string ManifestTurtle(const TurtleOptions& options)
   for (const FactoryPreset& preset : kFactoryPresets)
     t += Uri(PresetURI(preset)) + "\n\ta pset:Preset ;\n" + AppliesToBoth() + "\trdfs:seeAlso <" + kPresetsFile +
          "> .\n\n";
-  if (options.withUI)
-    t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n\tlv2:binary <" + kUIBinary + "> ;\n\trdfs:seeAlso <corvalstrip.ttl> .\n";
+  t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n\tlv2:binary <" + kUIBinary + "> ;\n\trdfs:seeAlso <corvalstrip.ttl> .\n";
   return t;
 }
 
@@ -294,12 +292,11 @@ std::string PluginTurtle(const TurtleOptions& options)
 {
   CheckSymbolsUnique();
   std::string t = std::string(kPrefixes) + "\n";
-  t += Uri(kProjectURI) + "\n\ta doap:Project ;\n\tdoap:name \"Corvalstrip\" ;\n"
-       "\tdoap:maintainer [\n\t\tfoaf:name \"Hollowmere Craft\"\n\t] .\n\n";
+  t += Uri(kProjectURI) + "\n\ta doap:Project ;\n\tdoap:name " + TurtleString(kProjectName) +
+       " ;\n\tdoap:maintainer [\n\t\tfoaf:name " + TurtleString(kMaintainer) + "\n\t] .\n\n";
   for (const Variant& v : kVariants)
     t += VariantTurtle(v, options);
-  if (options.withUI)
-    t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n"
+  t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n"
          "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
          "\tlv2:optionalFeature ui:resize , ui:noUserResize , ui:touch , urid:map , opts:options ;\n"
          "\tlv2:extensionData ui:idleInterface ;\n"

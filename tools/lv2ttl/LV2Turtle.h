@@ -14,12 +14,11 @@ inline constexpr const char* kPresetsFile = "presets.ttl";
 
 struct TurtleOptions
 {
-  bool withUI = true; // describe the X11 editor and link the plug-ins to it
   int minorVersion = 0;
   int microVersion = 0;
 };
 
-std::string ManifestTurtle(const TurtleOptions& options);
+std::string ManifestTurtle();
 std::string PluginTurtle(const TurtleOptions& options);
 // The factory presets, each applying to both plug-ins with a value for every parameter port.
 std::string PresetsTurtle();

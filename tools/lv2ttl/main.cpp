@@ -52,10 +52,8 @@ int main(int argc, char** argv)
 
   CLI::App app{"Writes manifest.ttl, corvalstrip.ttl and presets.ttl of the Corvalstrip LV2 bundle into a folder."};
   std::string outDir;
-  bool noUI = false;
   TurtleOptions options;
   app.add_option("folder", outDir, "The bundle folder (it must exist)")->required()->type_name("DIR");
-  app.add_flag("--no-ui", noUI, "Leave the X11 editor out of the description");
   app.add_option("--minor-version", options.minorVersion, "The plug-ins' minor version")->check(CLI::NonNegativeNumber);
   app.add_option("--micro-version", options.microVersion, "The plug-ins' micro version")->check(CLI::NonNegativeNumber);
   try
@@ -66,8 +64,6 @@ int main(int argc, char** argv)
   {
     return app.exit(e);
   }
-  options.withUI = !noUI;
-
   std::error_code ec;
   if (!fs::is_directory(outDir, ec))
   {
@@ -77,7 +73,7 @@ int main(int argc, char** argv)
   }
   try
   {
-    const std::string manifest = ManifestTurtle(options);
+    const std::string manifest = ManifestTurtle();
     const std::string plugin = PluginTurtle(options);
     const std::string presets = PresetsTurtle();
     std::string error;

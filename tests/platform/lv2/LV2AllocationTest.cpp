@@ -77,11 +77,12 @@ TEST_P(LV2AllocationFree, RunNeverAllocates)
     long count = 0;
     for (size_t i = 0; i < lengths.size(); ++i)
     {
-      // Values change between blocks (and the host bypass goes on and off) as automation does.
+      // Values change between blocks (and the host bypass goes off for a few blocks, fading
+      // each way) as automation does.
       lv2.Param(kPreampGain) = static_cast<float>(i % 7) * 3.0f - 9.0f;
       lv2.Param(kMidFreq) = static_cast<float>(i % 7);
       lv2.Param(kOversampling) = static_cast<float>(i % 2);
-      lv2.Port(kEnabledPort) = i == 5 ? 0.0f : 1.0f;
+      lv2.Port(kEnabledPort) = i >= 5 && i < 10 ? 0.0f : 1.0f;
       count += AllocationsIn([&] { lv2.Run(in.In(), out.Out(), lengths[i]); });
     }
     EXPECT_EQ(count, 0) << "activation " << activation;

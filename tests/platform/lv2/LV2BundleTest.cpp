@@ -280,7 +280,6 @@ TEST_P(BundlePlugin, EveryPortSymbolIsValidAndUnique)
   }
 }
 
-#ifdef CORVALSTRIP_LV2_HAS_UI
 TEST_P(BundlePlugin, OffersTheX11Editor)
 {
   LilvUIs* uis = lilv_plugin_get_uis(plugin);
@@ -292,7 +291,6 @@ TEST_P(BundlePlugin, OffersTheX11Editor)
   EXPECT_EQ(binary, std::string(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui))) + kUIBinary);
   lilv_uis_free(uis);
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Variants, BundlePlugin, ::testing::ValuesIn(kVariantCases),
                          [](const auto& info) { return std::string(info.param.nChans == 1 ? "Mono" : "Stereo"); });

@@ -1,13 +1,16 @@
 // Instances of the bundle's plug-ins, loaded by lilv, against the strip driven directly through
 // the processor entry: the same audio bit for bit, the latency port, the host's bypass, port
-// values from the first run on, and values a host should not send.
+// values from the first run on, blocks longer than announced, and values a host should not
+// send.
 
 #include "LV2TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -92,7 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct Step
 {
   std::vector<Setting> changes; // applied before this block
-  bool hostBypass = false;      // the enabled port off for this block
 };
 
 class Pair
@@ -121,8 +123,6 @@ public:
       lv2.Param(s.param) = static_cast<float>(s.value);
       ref.Set(s.param, s.value);
     }
-    lv2.Port(kEnabledPort) = step.hostBypass ? 0.0f : 1.0f;
-    ref.Bypass(step.hostBypass);
     Audio in = Audio::Signal(nChans, static_cast<size_t>(block), seed);
     lastIn = in;
     Audio a(nChans, static_cast<size_t>(block));
@@ -207,7 +207,8 @@ TEST(InstanceChanges, ReactivationAppliesThePortsAndResetsAgain)
   EXPECT_TRUE(SameBits(again, expected, difference)) << difference;
 }
 
-// The latency port after each block, as settings change.
+// The latency port after each block, as settings change, the host's bypass switch included:
+// the strip runs beneath it, so its latency goes on being reported.
 struct LatencyCase
 {
   std::vector<Setting> changes;
@@ -224,17 +225,24 @@ TEST(InstanceLatency, FollowsTheStripAfterEveryBlock)
     {{{kBypass, 0}}, false, 0.0f},
     {{{kOversampling, 0}}, false, 0.0f},
     {{{kBypass, 1}}, false, 16.0f},
-    // While the host bypasses, the block processor does not run, so nothing new is reported.
-    {{{kOversampling, 1}}, true, 16.0f},
+    {{}, true, 16.0f},
+    {{{kOversampling, 1}}, true, 80.0f},
     {{}, false, 80.0f},
   };
   for (int nChans : {1, 2})
   {
-    Pair pair(nChans, 64);
+    Instance lv2(nChans == 1 ? kMonoURI : kStereoURI, HostSetup{kRate, 64, 0, true});
+    ASSERT_TRUE(lv2.Valid());
+    lv2.Activate();
     for (size_t i = 0; i < steps.size(); ++i)
     {
-      EXPECT_TRUE(pair.RunStep({steps[i].changes, steps[i].hostBypass}, static_cast<uint32_t>(i)));
-      EXPECT_EQ(pair.lv2.Latency(), steps[i].latency) << nChans << " channels, block " << i;
+      for (const Setting& s : steps[i].changes)
+        lv2.Param(s.param) = static_cast<float>(s.value);
+      lv2.Port(kEnabledPort) = steps[i].hostBypass ? 0.0f : 1.0f;
+      Audio in = Audio::Signal(nChans, 64, static_cast<uint32_t>(i));
+      Audio out(nChans, 64);
+      lv2.Run(in.In(), out.Out(), 64);
+      EXPECT_EQ(lv2.Latency(), steps[i].latency) << nChans << " channels, block " << i;
     }
   }
 }
@@ -251,22 +259,216 @@ TEST(InstanceLatency, IsWrittenOnAnEmptyBlock)
   EXPECT_EQ(lv2.Latency(), 80.0f);
 }
 
-TEST(InstanceBypass, CopiesTheInputAndLeavesTheStripAlone)
+// The host's bypass switch (the enabled port): while it is off the output is the input delayed
+// by the latency the strip reports, so that the host's latency compensation keeps the track in
+// time. Here it is off from the first run on, so there is no fade.
+struct HostBypassCase
 {
-  Pair pair(2, 200, {{kPreampGain, 10.0}});
-  EXPECT_TRUE(pair.RunStep({}, 1));
-  EXPECT_TRUE(pair.RunStep({{}, true}, 2));
-  std::string difference;
-  EXPECT_TRUE(SameBits(pair.lastOut, pair.lastIn, difference)) << difference;
-  // The bypassed block did not advance the strip: the next one still matches the reference,
-  // which skipped the block processor too.
-  EXPECT_TRUE(pair.RunStep({}, 3));
+  const char* name;
+  int nChans;
+  std::vector<Setting> settings;
+  int latency;
+};
+
+void PrintTo(const HostBypassCase& c, std::ostream* os)
+{
+  *os << c.name;
 }
 
-TEST(InstanceBlocks, AnyLengthRunsAsTheProcessorEntryRunsIt)
+class InstanceHostBypass : public ::testing::TestWithParam<HostBypassCase>
 {
-  // Empty blocks, one frame, primes, the reset-free length and longer ones (each longer one
-  // past 512 resets on both sides), and one longer than the host announced.
+};
+
+TEST_P(InstanceHostBypass, OutputsTheInputDelayedByTheReportedLatency)
+{
+  const HostBypassCase& c = GetParam();
+  Instance lv2(c.nChans == 1 ? kMonoURI : kStereoURI, HostSetup{kRate, 512, 0, true});
+  ASSERT_TRUE(lv2.Valid());
+  for (const Setting& s : c.settings)
+    lv2.Param(s.param) = static_cast<float>(s.value);
+  lv2.Port(kEnabledPort) = 0.0f;
+  lv2.Activate();
+
+  const std::vector<uint32_t> blocks = {100, 37, 1, 500, 2000, 62};
+  const size_t frames = std::accumulate(blocks.begin(), blocks.end(), size_t{0});
+  Audio in = Audio::Signal(c.nChans, frames, 8);
+  Audio out(c.nChans, frames);
+  size_t done = 0;
+  for (uint32_t n : blocks)
+  {
+    lv2.Run(in.In(done), out.Out(done), n);
+    done += n;
+    EXPECT_EQ(lv2.Latency(), static_cast<float>(c.latency));
+  }
+  Audio expected(c.nChans, frames);
+  for (int ch = 0; ch < c.nChans; ++ch)
+    for (size_t i = static_cast<size_t>(c.latency); i < frames; ++i)
+      expected.data[static_cast<size_t>(ch)][i] = in.data[static_cast<size_t>(ch)][i - static_cast<size_t>(c.latency)];
+  std::string difference;
+  EXPECT_TRUE(SameBits(out, expected, difference)) << difference;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Settings, InstanceHostBypass,
+  ::testing::Values(HostBypassCase{"stereo_in_circuit", 2, kColoured, 16},
+                    HostBypassCase{"mono_in_circuit", 1, {{kPreampGain, 12.0}}, 16},
+                    HostBypassCase{"stereo_oversampled", 2, {{kOversampling, 1}, {kHighGain, 9.0}}, 80},
+                    HostBypassCase{"mono_oversampled", 1, {{kOversampling, 1}}, 80},
+                    HostBypassCase{"stereo_strip_out", 2, {{kBypass, 0}, {kMidGain, 10.0}}, 0}),
+  [](const auto& info) { return std::string(info.param.name); });
+
+// Switching the host's bypass while audio runs: a cross-fade each way, which leaves no step in
+// the output larger than the signal's own, and after which the output is exactly the target:
+// the delayed input while off, and once back on, what a strip that was never bypassed gives,
+// bit for bit (the strip ran beneath all along). The switch may turn back in the middle of a
+// fade; the fade then turns where it stands.
+struct SwitchCase
+{
+  const char* name;
+  int nChans;
+  double rate;
+  std::vector<Setting> settings;
+  int latency;
+  // Blocks of kBlock frames, and from which block on the switch is off or on again.
+  std::vector<std::pair<int, bool>> switches;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class InstanceHostBypassSwitch : public ::testing::TestWithParam<SwitchCase>
+{
+};
+
+// Whether two signals hold the same samples from frame from to frame to.
+bool SameFrames(const Audio& a, const Audio& b, size_t from, size_t to)
+{
+  for (size_t ch = 0; ch < a.data.size(); ++ch)
+    for (size_t i = from; i < to; ++i)
+      if (std::bit_cast<uint32_t>(a.data[ch][i]) != std::bit_cast<uint32_t>(b.data[ch][i]))
+        return false;
+  return true;
+}
+
+// The largest step from one sample to the next.
+float LargestStep(const Audio& a, size_t from, size_t to)
+{
+  float largest = 0.0f;
+  for (const auto& channel : a.data)
+    for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
+      largest = std::max(largest, std::fabs(channel[i] - channel[i - 1]));
+  return largest;
+}
+
+TEST_P(InstanceHostBypassSwitch, FadesBothWaysAndComesBackToTheNeverBypassedOutput)
+{
+  const SwitchCase& c = GetParam();
+  constexpr size_t kBlock = 128;
+  const int fade = static_cast<int>(std::lround(0.02 * c.rate)); // the fade's length: 20 ms
+  ASSERT_LE(fade, static_cast<int>(0.05 * c.rate));
+  const char* uri = c.nChans == 1 ? kMonoURI : kStereoURI;
+  Instance switched(uri, HostSetup{c.rate, static_cast<int>(kBlock), 0, true});
+  Instance never(uri, HostSetup{c.rate, static_cast<int>(kBlock), 0, true});
+  ASSERT_TRUE(switched.Valid() && never.Valid());
+  for (const Setting& s : c.settings)
+  {
+    switched.Param(s.param) = static_cast<float>(s.value);
+    never.Param(s.param) = static_cast<float>(s.value);
+  }
+  switched.Activate();
+  never.Activate();
+
+  // A low tone, so that the signal's own steps are small against the difference between the
+  // strip's output (the trim takes it far down) and the input.
+  const size_t blocks = static_cast<size_t>(c.switches.back().first) + static_cast<size_t>(3 * fade) / kBlock + 2;
+  const size_t frames = blocks * kBlock;
+  Audio in(c.nChans, frames);
+  for (int ch = 0; ch < c.nChans; ++ch)
+    for (size_t i = 0; i < frames; ++i)
+      in.data[static_cast<size_t>(ch)][i] =
+        static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * (150.0 + 50.0 * ch) * static_cast<double>(i) / c.rate));
+  Audio out(c.nChans, frames);
+  Audio wet(c.nChans, frames);
+  Audio dry(c.nChans, frames);
+  for (int ch = 0; ch < c.nChans; ++ch)
+    for (size_t i = static_cast<size_t>(c.latency); i < frames; ++i)
+      dry.data[static_cast<size_t>(ch)][i] = in.data[static_cast<size_t>(ch)][i - static_cast<size_t>(c.latency)];
+
+  bool enabled = true;
+  size_t next = 0;
+  std::vector<std::pair<size_t, bool>> changes; // frame, new state
+  for (size_t b = 0; b < blocks; ++b)
+  {
+    if (next < c.switches.size() && static_cast<size_t>(c.switches[next].first) == b)
+    {
+      enabled = c.switches[next++].second;
+      changes.emplace_back(b * kBlock, enabled);
+    }
+    switched.Port(kEnabledPort) = enabled ? 1.0f : 0.0f;
+    switched.Run(in.In(b * kBlock), out.Out(b * kBlock), kBlock);
+    never.Run(in.In(b * kBlock), wet.Out(b * kBlock), kBlock);
+    EXPECT_EQ(switched.Latency(), static_cast<float>(c.latency));
+  }
+
+  // Where the output must equal a target exactly: before the first change the strip's own
+  // output; after each change, once the fade has gone all the way, the target of that change.
+  auto sameFrom = [&](const Audio& target, size_t from, size_t to) -> ::testing::AssertionResult {
+    for (int ch = 0; ch < c.nChans; ++ch)
+      for (size_t i = from; i < to; ++i)
+        if (std::bit_cast<uint32_t>(out.data[static_cast<size_t>(ch)][i]) !=
+            std::bit_cast<uint32_t>(target.data[static_cast<size_t>(ch)][i]))
+          return ::testing::AssertionFailure() << "frame " << i << " of channel " << ch << ": "
+                                               << out.data[static_cast<size_t>(ch)][i] << " against "
+                                               << target.data[static_cast<size_t>(ch)][i];
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(sameFrom(wet, 0, changes.front().first)) << "before the first change";
+  // The position of the fade, in frames of it: the last change starts from where the fade stood.
+  int position = fade;
+  size_t at = 0;
+  for (size_t k = 0; k < changes.size(); ++k)
+  {
+    const auto [frame, on] = changes[k];
+    position = std::clamp(position + static_cast<int>(frame - at) * (k == 0 || changes[k - 1].second ? 1 : -1), 0, fade);
+    at = frame;
+    const size_t end = k + 1 < changes.size() ? changes[k + 1].first : frames;
+    const size_t remaining = static_cast<size_t>(on ? fade - position : position);
+    const size_t settled = frame + remaining - (remaining > 0 ? 1 : 0);
+    if (settled < end)
+    {
+      EXPECT_TRUE(sameFrom(on ? wet : dry, settled, end)) << "after change " << k << " (" << (on ? "on" : "off") << ")";
+      // The frame before is still a mix of the two, where they differ.
+      if (remaining > 1 && !SameFrames(wet, dry, settled - 1, settled))
+      {
+        EXPECT_FALSE(sameFrom(on ? wet : dry, settled - 1, settled))
+          << "change " << k << " faded for less than " << remaining << " frames";
+      }
+    }
+  }
+
+  // No click: no step larger than the larger of the two signals' own, where a hard switch
+  // would jump by their difference.
+  const float own = std::max(LargestStep(wet, 1, frames), LargestStep(dry, 1, frames));
+  EXPECT_LE(LargestStep(out, 1, frames), own * 1.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, InstanceHostBypassSwitch,
+  ::testing::Values(SwitchCase{"stereo_off_and_on", 2, 48000.0, {{kOutputTrim, -24.0}}, 16, {{20, false}, {40, true}}},
+                    SwitchCase{"mono_oversampled_96k", 1, 96000.0, {{kOutputTrim, -18.0}, {kOversampling, 1}}, 80,
+                               {{30, false}, {60, true}}},
+                    SwitchCase{"stereo_turning_back_mid_fade", 2, 48000.0, {{kOutputTrim, -24.0}}, 16,
+                               {{20, false}, {23, true}, {30, false}, {33, true}}},
+                    SwitchCase{"stereo_strip_out", 2, 48000.0, {{kBypass, 0}}, 0, {{10, false}, {30, true}}}),
+  [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InstanceBlocks, AnyLengthRunsAsTheProcessorEntryRunsPiecesOfTheAnnouncedLength)
+{
+  // Empty blocks, one frame, primes, the announced length and longer ones, up to ten times
+  // longer: after the one reset before audio, the processor sees pieces of at most the
+  // announced length and never resets again.
   const std::vector<int> lengths = {0, 1, 2, 3, 5, 0, 7, 13, 127, 512, 509, 1024, 8192, 4099, 0, 10007, 31};
   Pair pair(2, 1024, kColoured);
   for (size_t i = 0; i < lengths.size(); ++i)
@@ -275,6 +477,78 @@ TEST(InstanceBlocks, AnyLengthRunsAsTheProcessorEntryRunsIt)
     EXPECT_TRUE(pair.RunStep({}, static_cast<uint32_t>(i + 11))) << "block of " << lengths[i];
   }
 }
+
+double PeakDb(const Audio& a, size_t from, size_t to)
+{
+  double peak = 0.0;
+  for (const auto& channel : a.data)
+    for (size_t i = from; i < to; ++i)
+      peak = std::max(peak, static_cast<double>(std::fabs(channel[i])));
+  return 20.0 * std::log10(peak);
+}
+
+// A host that sends blocks of 4096 frames, then one of 4097 in which "High Gain" moves from
+// -15 to +15 dB: the gain glides as it does in any block, and a 0 dBFS sine at 10 kHz (inside
+// the shelf) never rises above the level it settles at. (A reset before the longer block
+// would put the gain on its target at once, and the output would jump far above it.)
+struct LongerBlockCase
+{
+  const char* name;
+  double rate;
+  int maxBlockLength;
+  int nominalBlockLength;
+};
+
+void PrintTo(const LongerBlockCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class InstanceLongerBlock : public ::testing::TestWithParam<LongerBlockCase>
+{
+};
+
+TEST_P(InstanceLongerBlock, GlidesToAGainMovedInIt)
+{
+  const LongerBlockCase& c = GetParam();
+  Instance lv2(kStereoURI, HostSetup{c.rate, c.maxBlockLength, c.nominalBlockLength, true});
+  ASSERT_TRUE(lv2.Valid());
+  lv2.Param(kHighGain) = -15.0f;
+  lv2.Activate();
+
+  constexpr size_t kBlock = 4096;
+  constexpr size_t kBefore = 8;
+  const size_t after = static_cast<size_t>(0.6 * c.rate) / kBlock;
+  const size_t frames = (kBefore + after + 1) * kBlock + 1;
+  Audio in(2, frames);
+  for (auto& channel : in.data)
+    for (size_t i = 0; i < frames; ++i)
+      channel[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * 10000.0 * static_cast<double>(i) / c.rate));
+  Audio out(2, frames);
+
+  size_t done = 0;
+  for (size_t b = 0; b < kBefore; ++b, done += kBlock)
+    lv2.Run(in.In(done), out.Out(done), kBlock);
+  const size_t change = done;
+  lv2.Param(kHighGain) = 15.0f;
+  lv2.Run(in.In(done), out.Out(done), kBlock + 1);
+  done += kBlock + 1;
+  for (size_t b = 0; b < after; ++b, done += kBlock)
+    lv2.Run(in.In(done), out.Out(done), kBlock);
+
+  const double settled = PeakDb(out, done - kBlock, done);
+  EXPECT_GT(settled, 10.0) << "the shelf did not reach its gain";
+  EXPECT_LE(PeakDb(out, change, change + kBlock + 1), settled + 0.05);
+  EXPECT_LE(PeakDb(out, change, done), settled + 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, InstanceLongerBlock,
+                         ::testing::Values(LongerBlockCase{"announcing_nothing_48k", 48000.0, 0, 0},
+                                           LongerBlockCase{"announcing_4096_48k", 48000.0, 4096, 0},
+                                           LongerBlockCase{"nominal_4096_48k", 48000.0, 0, 4096},
+                                           LongerBlockCase{"announcing_nothing_768k", 768000.0, 0, 0},
+                                           LongerBlockCase{"announcing_4096_768k", 768000.0, 4096, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstanceBlocks, RunsInPlace)
 {

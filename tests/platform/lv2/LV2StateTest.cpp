@@ -1,5 +1,5 @@
 // The saved state of the bundle's plug-ins: one property holding the plug-in's state chunk,
-// restored through the same path as the host chunk restore, and refused when it is no chunk.
+// written and read by the plug-in's own state calls, and refused when it is no chunk.
 
 #include "LV2TestHost.h"
 
@@ -108,8 +108,8 @@ std::vector<uint8_t> ReferenceChunk(const std::vector<std::pair<int, float>>& va
   return {chunk.GetData(), chunk.GetData() + chunk.Size()};
 }
 
-// The shared restore path itself: its position, and the editor refresh that every restore
-// ends with.
+// The plug-in base's restore of a state handed over as bytes (the AAX-shaped wrapper's, which
+// the LV2 wrapper does not take): its position, and the editor refresh it ends with.
 class RecordingStrip : public Corvalstrip
 {
 public:
@@ -245,7 +245,7 @@ TEST(LV2State, ARestoredChunkHoldsUntilAPortChanges)
   EXPECT_EQ(Save(lv2).bytes, ReferenceChunk(changed));
 }
 
-// Chunks that are read as the host chunk restore reads them, against that restore itself.
+// Chunks that are read as the plug-in's state call reads them, against that call itself.
 struct ChunkCase
 {
   const char* name;
@@ -261,7 +261,7 @@ class LV2StateChunks : public ::testing::TestWithParam<ChunkCase>
 {
 };
 
-TEST_P(LV2StateChunks, RestoreAsTheHostChunkRestoreDoes)
+TEST_P(LV2StateChunks, RestoreAsThePluginsStateCallDoes)
 {
   std::vector<uint8_t> bytes = ReferenceChunk(kValues);
   bytes.resize(GetParam().size, 0x7F);
@@ -274,7 +274,9 @@ TEST_P(LV2StateChunks, RestoreAsTheHostChunkRestoreDoes)
   Reference ref(2);
   ref.Set(kMidGain, -6.0);
   ref.Set(kHighPass, 1.0);
-  ref.Strip().RestoreStateChunk(bytes.data(), static_cast<int>(bytes.size()));
+  iplug::IByteChunk offered;
+  offered.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
+  ref.Strip().UnserializeState(offered, 0);
   iplug::IByteChunk expected;
   ref.Strip().SerializeState(expected);
   EXPECT_EQ(Save(lv2).bytes, std::vector<uint8_t>(expected.GetData(), expected.GetData() + expected.Size()));

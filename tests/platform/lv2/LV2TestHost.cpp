@@ -3,6 +3,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -174,6 +175,7 @@ const LV2_State_Interface* Instance::State() const
 
 Reference::Reference(int nChans)
   : mPlug(MakePlug(iplug::InstanceInfo{}))
+  , mNChans(nChans)
 {
   mPlug->SetChannelCount(nChans);
 }
@@ -186,12 +188,21 @@ void Reference::Set(int paramIdx, double value)
 
 void Reference::Initialise(double rate, int maxBlock)
 {
-  mPlug->InitialiseProcessing(static_cast<float>(rate), maxBlock > 0 ? maxBlock : iplug::kDefaultMaxBlockSize);
+  mMaxBlock = maxBlock > 0 ? maxBlock : iplug::kDefaultMaxBlockSize;
+  mPlug->InitialiseProcessingUpTo(static_cast<float>(rate), mMaxBlock);
 }
 
 void Reference::Process(const float* const* in, float* const* out, int nFrames)
 {
-  mPlug->ProcessBuffers(in, out, nFrames);
+  int done = 0;
+  do
+  {
+    const int n = std::min(nFrames - done, mMaxBlock);
+    const float* pieceIn[2] = {in[0] + done, mNChans == 2 ? in[1] + done : nullptr};
+    float* pieceOut[2] = {out[0] + done, mNChans == 2 ? out[1] + done : nullptr};
+    mPlug->ProcessBuffers(pieceIn, pieceOut, n);
+    done += n;
+  } while (done < nFrames);
 }
 
 Audio::Audio(int nChans_, size_t frames_)

@@ -5,7 +5,7 @@
 // reference that the instances must match bit for bit.
 
 #include "Corvalstrip.h"
-#include "LV2Ports.h"
+#include "CorvalstripLV2.h"
 
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>
@@ -88,21 +88,25 @@ private:
   int32_t mNominalBlock = 0;
 };
 
-// The strip driven directly, as a host of the processor entry drives it.
+// The strip driven directly through the processor entry, as the LV2 plug-in must drive it: set
+// up and reset once for the longest block the host announced (the processor's default length
+// when it announced none), then given blocks of at most that length.
 class Reference
 {
 public:
   explicit Reference(int nChans);
   // Stores a value and runs its change handler.
   void Set(int paramIdx, double value);
-  // Sample rate and block length, then the reset.
+  // Sample rate and the longest block (0: the default), then the reset.
   void Initialise(double rate, int maxBlock = 0);
+  // A block of any length, in pieces of at most the longest block.
   void Process(const float* const* in, float* const* out, int nFrames);
-  void Bypass(bool bypassed) { mPlug->SetBypassed(bypassed); }
   Corvalstrip& Strip() { return *mPlug; }
 
 private:
   std::unique_ptr<Corvalstrip> mPlug;
+  int mNChans;
+  int mMaxBlock = iplug::kDefaultMaxBlockSize;
 };
 
 // Planar audio of nChans channels: a test signal (two sines and noise, different per channel,

@@ -3,7 +3,7 @@
 // the host's features (parent, resize, touch, options), idle calls, and the pointer moved with
 // xdotool. A drag on a knob must reach the port write function with the plain value.
 
-#include "LV2Ports.h"
+#include "CorvalstripLV2.h"
 #include "LV2TestHost.h"
 #include "XvfbServer.h"
 
@@ -371,6 +371,19 @@ TEST_F(LV2UIWindow, TheCornerHandleAsksTheHostForANewSize)
   EXPECT_GT(width, kEditorWidth);
   EXPECT_GT(height, kEditorHeight);
   ExpectWindowSize(width, height);
+}
+
+TEST_F(LV2UIWindow, SurvivesTheHostDestroyingItsWindowBeforeTheCleanup)
+{
+  // A host that quits may destroy its window, and the editor's with it, and only then clean up
+  // the UI, with no idle call between. The editor must not touch the window that is gone: an
+  // error on its display connection would end the host.
+  ASSERT_TRUE(Open());
+  XDestroyWindow(mDisplay, mParent);
+  XSync(mDisplay, False);
+  mParent = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 100, 100, 0, 0, 0);
+  Close();
+  SUCCEED() << "the cleanup returned";
 }
 
 TEST_F(LV2UIWindow, IsRefusedWithoutAParentOrForAnotherPlugin)

@@ -1,0 +1,79 @@
+#pragma once
+// The strip as an LV2 bundle: the URIs of its two plug-ins (mono and stereo), of their editor
+// and of the saved state, the names hosts show, the files of the bundle, and the port layout
+// and latency figures taken from the plug-in. The binaries (through the binding), the Turtle
+// generator and the tests all read them here, so that the description and the binaries cannot
+// disagree.
+
+#include "LV2Binding.h"
+#include "LV2Ports.h"
+#include "Latency.h"
+#include "ParamTable.h"
+
+#include <cstdint>
+
+namespace corvalstrip::lv2 {
+
+inline constexpr const char* kMonoURI = "urn:com.hollowmerecraft:corvalstrip:mono";
+inline constexpr const char* kStereoURI = "urn:com.hollowmerecraft:corvalstrip:stereo";
+inline constexpr const char* kUIURI = "urn:com.hollowmerecraft:corvalstrip:ui";
+inline constexpr const char* kProjectURI = "urn:com.hollowmerecraft:corvalstrip";
+// The one state property: the 100-byte state chunk, as an atom:Chunk.
+inline constexpr const char* kStateChunkURI = "urn:com.hollowmerecraft:corvalstrip:chunk";
+
+inline constexpr const char* kProjectName = "Corvalstrip";
+inline constexpr const char* kMaintainer = "Hollowmere Craft";
+
+inline constexpr const char* kBundleName = "corvalstrip.lv2";
+inline constexpr const char* kDspBinary = "corvalstrip_dsp.so";
+inline constexpr const char* kUIBinary = "corvalstrip_ui.so";
+
+inline constexpr iplug::LV2Ports kPorts{kNumParams};
+inline constexpr uint32_t kEnabledPort = kPorts.Enabled();
+inline constexpr uint32_t kLatencyPort = kPorts.Latency();
+inline constexpr uint32_t kFirstAudioPort = kPorts.FirstAudio();
+
+constexpr uint32_t ParamPort(int paramIdx)
+{
+  return kPorts.Param(paramIdx);
+}
+
+constexpr uint32_t AudioInPort(int channel)
+{
+  return kPorts.AudioIn(channel);
+}
+
+constexpr uint32_t AudioOutPort(int channel, int nChans)
+{
+  return kPorts.AudioOut(channel, nChans);
+}
+
+constexpr uint32_t NumPorts(int nChans)
+{
+  return kPorts.Count(nChans);
+}
+
+// The largest latency the strip reports (oversampling on), the latency port's maximum.
+inline constexpr int kMaxLatency = kOversampledLatency;
+
+// A chunk of fewer bytes than the editor words and one value holds no parameter value, and
+// none of ours comes near the upper bound.
+inline constexpr int kMinStateBytes = 12;
+inline constexpr int kMaxStateBytes = 1 << 20;
+
+using Variant = iplug::LV2Plugin;
+
+inline constexpr iplug::LV2Description kDescription{
+  {{kMonoURI, 1, "Corvalstrip Mono"}, {kStereoURI, 2, "Corvalstrip Stereo"}},
+  kUIURI,
+  kStateChunkURI,
+  kNumParams,
+  kMaxLatency,
+  kMinStateBytes,
+  kMaxStateBytes,
+};
+
+// The two plug-ins of the bundle, by channel count.
+inline constexpr const Variant (&kVariants)[2] = kDescription.plugins;
+
+} // namespace corvalstrip::lv2

@@ -1,0 +1,491 @@
+// The bundle's editor in a GTK host people use: jalv.gtk3 on JACK's dummy driver, on a stock
+// Xvfb (GLX on, so GTK's windows take another visual than the screen's default). Each run
+// finds the editor's window inside jalv's, reads it back from the server and compares it with
+// the panel the program draws at the same settings, and closes jalv as a user closes a window.
+// One run also drags the "Preamp Gain" knob and clicks the "Oversampling" switch with xdotool:
+// the knob's port, as jalv saves it (File > Save, Ctrl+S), holds the dragged value, and the
+// latency JACK reports for jalv's ports follows the switch. (jalv prints only the changes of
+// output controls, and its latency port not even those, so its own state and JACK are where
+// the ports can be read.) Skipped with a message where jalv.gtk3, jackd, Xvfb or xdotool are not
+// installed, and in the sanitizer builds, whose bundle an uninstrumented GTK host cannot load.
+
+#include "LV2TestHost.h"
+#include "Subprocess.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include "DeleteWindow.h"
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef CORVALSTRIP_PROGRAM
+#error "CORVALSTRIP_PROGRAM: the path of the corvalstrip program"
+#endif
+
+namespace corvalstrip::lv2::test {
+namespace {
+
+using graphics_test::OnPath;
+using graphics_test::Spawn;
+using graphics_test::WaitFor;
+using graphics_test::XvfbServer;
+using namespace std::chrono_literals;
+
+constexpr int kEditorWidth = 248;
+constexpr int kEditorHeight = 662;
+// The "Preamp Gain" knob (72 points square at 31, 518) and the "Oversampling" switch (120 × 14
+// at 64, 647) of the layout.
+constexpr int kGainCentreX = 31 + 36;
+constexpr int kGainCentreY = 518 + 36;
+constexpr int kGainKnobHeight = 72;
+constexpr int kOversamplingX = 64 + 60;
+constexpr int kOversamplingY = 647 + 7;
+
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The word that follows the first marker at or after from ("" if there is none).
+std::string WordAfter(const std::string& text, size_t from, const std::string& marker)
+{
+  const size_t at = text.find(marker, from);
+  if (at == std::string::npos)
+    return "";
+  const size_t start = at + marker.size();
+  const size_t end = text.find_first_of(" \t\n;]", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Waits until the condition holds, up to the timeout; whether it did.
+template <class F>
+bool Eventually(F&& condition, std::chrono::milliseconds timeout = 10s)
+{
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition())
+  {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// A spawned program with its output in a file, ended when this goes.
+class Child
+{
+public:
+  Child(const std::vector<std::string>& args, const std::string& output)
+  {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    mPid = Spawn(args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() { Stop(SIGKILL); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool Started() const { return mPid > 0; }
+  // Whether it is still running (it has not exited).
+  bool Running()
+  {
+    if (mPid <= 0)
+      return false;
+    int status = 0;
+    if (::waitpid(mPid, &status, WNOHANG) != mPid)
+      return true;
+    mExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    mPid = -1;
+    return false;
+  }
+  // Waits for it to exit by itself; its exit status, or -1 (then it was killed).
+  int Wait(std::chrono::milliseconds timeout)
+  {
+    if (mPid > 0)
+    {
+      mExit = WaitFor(mPid, timeout);
+      mPid = -1;
+    }
+    return mExit;
+  }
+  void Stop(int signal)
+  {
+    if (mPid > 0)
+    {
+      ::kill(mPid, signal);
+      int status = 0;
+      ::waitpid(mPid, &status, 0);
+      mPid = -1;
+    }
+  }
+
+private:
+  pid_t mPid = -1;
+  int mExit = -1;
+};
+
+// A window found in the tree, with what identifies it.
+struct Found
+{
+  Window window = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class JalvGtk : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    for (const char* program : {"jalv.gtk3", "jackd", "jack_wait", "jack_lsp", "Xvfb", "xdotool"})
+      if (!OnPath(program))
+        sMissing = program;
+  }
+
+  void SetUp() override
+  {
+#ifdef CORVALSTRIP_SANITIZER_RUNTIME
+    GTEST_SKIP() << "jalv.gtk3 cannot load the sanitizer build's bundle: with the sanitizer runtime "
+                 << "preloaded, GTK hangs in the C library's message-catalogue lock before it opens a "
+                 << "window (its generic controls too); the jalv.gtk3 test runs in the plain build";
+#endif
+    if (!sMissing.empty())
+      GTEST_SKIP() << sMissing << " is not installed (Debian packages jalv, jackd2, xvfb, xdotool): "
+                   << "the jalv.gtk3 test is skipped";
+    ASSERT_TRUE(mServer.Start()) << "Xvfb did not start";
+    mDisplay = XOpenDisplay(mServer.Display().c_str());
+    ASSERT_NE(mDisplay, nullptr);
+
+    // A JACK server of this test's own, which no other test or user shares, and no client
+    // starts one of its own if it is not there.
+    const std::string name = "corvalstrip-test-" + std::to_string(::getpid());
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    mJack = std::make_unique<Child>(
+      std::vector<std::string>{"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"},
+      mFolder.File("jackd.log"));
+    ASSERT_TRUE(mJack->Started());
+    const ProgramResult ready = RunProgram({"jack_wait", "-w", "-t", "10"});
+    ASSERT_EQ(ready.exitCode, 0) << "the JACK server did not come up:\n"
+                                 << ready.output << ReadFile(mFolder.File("jackd.log"));
+  }
+
+  void TearDown() override
+  {
+    mJalv.reset();
+    if (mJack)
+      mJack->Stop(SIGTERM);
+    if (mDisplay)
+      XCloseDisplay(mDisplay);
+  }
+
+  // Starts jalv.gtk3 with the plug-in of that URI and waits for the editor's window.
+  void Open(const char* uri)
+  {
+    mJalvLog = mFolder.File("jalv-" + std::to_string(++mRuns) + ".log");
+    mJalv = std::make_unique<Child>(std::vector<std::string>{"jalv.gtk3", uri}, mJalvLog);
+    ASSERT_TRUE(mJalv->Started());
+    ASSERT_TRUE(Eventually([this] { return FindEditor() != 0 || !mJalv->Running(); }))
+      << "no editor window appeared:\n" << ReadFile(mJalvLog);
+    ASSERT_TRUE(mJalv->Running()) << "jalv.gtk3 ended:\n" << ReadFile(mJalvLog);
+    mEditor = FindEditor();
+    mTop = FindTopLevel();
+    ASSERT_NE(mTop, 0u) << "jalv's window has no WM_DELETE_WINDOW protocol";
+  }
+
+  // Closes jalv's window as a window manager's close button does; jalv then quits.
+  void Close()
+  {
+    graphics_test::SendDeleteWindow(mDisplay, mTop);
+    EXPECT_EQ(mJalv->Wait(10s), 0) << "jalv.gtk3 did not quit cleanly:\n" << ReadFile(mJalvLog);
+    ExpectNoXError();
+  }
+
+  void ExpectNoXError()
+  {
+    const std::string log = ReadFile(mJalvLog);
+    EXPECT_EQ(log.find("X Window System error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("BadMatch"), std::string::npos) << log;
+    EXPECT_EQ(log.find("BadWindow"), std::string::npos) << log;
+  }
+
+  // Every window below this one, depth first.
+  void Walk(Window window, std::vector<Window>& out)
+  {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(mDisplay, window, &root, &parent, &children, &n))
+      return;
+    for (unsigned int i = 0; i < n; ++i)
+    {
+      out.push_back(children[i]);
+      Walk(children[i], out);
+    }
+    if (children)
+      XFree(children);
+  }
+
+  std::vector<Window> AllWindows()
+  {
+    XSync(mDisplay, False);
+    std::vector<Window> all;
+    Walk(DefaultRootWindow(mDisplay), all);
+    return all;
+  }
+
+  // The editor: the mapped window of the editor's size that has no child (GTK's windows around
+  // it have the same size, and it inside them).
+  Window FindEditor()
+  {
+    for (Window w : AllWindows())
+    {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(mDisplay, w, &a) || a.map_state != IsViewable || a.width != kEditorWidth ||
+          a.height != kEditorHeight)
+        continue;
+      std::vector<Window> below;
+      Walk(w, below);
+      if (below.empty())
+        return w;
+    }
+    return 0;
+  }
+
+  // The children of the root window: the top-level windows.
+  std::vector<Window> TopLevels()
+  {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    std::vector<Window> out;
+    if (XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &n))
+    {
+      out.assign(children, children + n);
+      if (children)
+        XFree(children);
+    }
+    return out;
+  }
+
+  // jalv's top-level window: the one that speaks WM_DELETE_WINDOW and holds the editor.
+  Window FindTopLevel()
+  {
+    const Atom deleteWindow = XInternAtom(mDisplay, "WM_DELETE_WINDOW", False);
+    for (Window top : TopLevels())
+    {
+      std::vector<Window> below;
+      Walk(top, below);
+      if (std::find(below.begin(), below.end(), mEditor) == below.end())
+        continue;
+      Atom* protocols = nullptr;
+      int count = 0;
+      bool speaks = false;
+      if (XGetWMProtocols(mDisplay, top, &protocols, &count))
+      {
+        speaks = std::find(protocols, protocols + count, deleteWindow) != protocols + count;
+        XFree(protocols);
+      }
+      if (speaks)
+        return top;
+    }
+    return 0;
+  }
+
+  // Whether the editor's window shows the panel the program draws at these settings, pixel
+  // for pixel (a few frames may pass before the host maps and the editor draws it).
+  ::testing::AssertionResult ShowsThePanel(const std::vector<std::string>& settings = {})
+  {
+    const std::string expectedPath = mFolder.File("expected-" + std::to_string(mRuns) + ".png");
+    std::vector<std::string> args = {CORVALSTRIP_PROGRAM, "snapshot", expectedPath};
+    for (const std::string& s : settings)
+    {
+      args.push_back("--set");
+      args.push_back(s);
+    }
+    const ProgramResult snapshot = RunProgram(args);
+    if (snapshot.exitCode != 0)
+      return ::testing::AssertionFailure() << "corvalstrip snapshot failed:\n" << snapshot.output;
+    cairo_surface_t* expected = cairo_image_surface_create_from_png(expectedPath.c_str());
+    if (cairo_surface_status(expected) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(expected) != kEditorWidth ||
+        cairo_image_surface_get_height(expected) != kEditorHeight)
+    {
+      cairo_surface_destroy(expected);
+      return ::testing::AssertionFailure() << "the program's picture is not a " << kEditorWidth << "x" << kEditorHeight
+                                           << " PNG";
+    }
+    std::string difference;
+    const bool same = Eventually(
+      [&] {
+        difference = CompareWindow(expected);
+        return difference.empty();
+      },
+      5s);
+    cairo_surface_destroy(expected);
+    if (!same)
+      return ::testing::AssertionFailure() << difference;
+    return ::testing::AssertionSuccess();
+  }
+
+  // The first pixel in which the editor's window differs from the picture, or "".
+  std::string CompareWindow(cairo_surface_t* expected)
+  {
+    XImage* image = XGetImage(mDisplay, mEditor, 0, 0, kEditorWidth, kEditorHeight, AllPlanes, ZPixmap);
+    if (!image)
+      return "the editor's window could not be read";
+    cairo_surface_flush(expected);
+    const unsigned char* data = cairo_image_surface_get_data(expected);
+    const int stride = cairo_image_surface_get_stride(expected);
+    std::string difference;
+    for (int y = 0; y < kEditorHeight && difference.empty(); ++y)
+      for (int x = 0; x < kEditorWidth && difference.empty(); ++x)
+      {
+        const unsigned long shown = XGetPixel(image, x, y) & 0xffffffUL;
+        uint32_t drawn = 0;
+        std::memcpy(&drawn, data + y * stride + 4 * x, sizeof drawn);
+        if (shown != (drawn & 0xffffffU))
+        {
+          char buf[120];
+          std::snprintf(buf, sizeof buf, "at %d, %d the window shows %06lx where the panel has %06x", x, y, shown,
+                        drawn & 0xffffffU);
+          difference = buf;
+        }
+      }
+    XDestroyImage(image);
+    return difference;
+  }
+
+  // Runs xdotool with these arguments.
+  void XDo(const std::vector<std::string>& args)
+  {
+    std::vector<std::string> command = {"xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    const ProgramResult result = RunProgram(command);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+  }
+
+  std::vector<std::string> MoveTo(int x, int y) const
+  {
+    return {"mousemove", "--window", std::to_string(mEditor), std::to_string(x), std::to_string(y)};
+  }
+
+  // What JACK reports as the latency of jalv's first output port, in frames ("" if none).
+  std::string OutputLatency()
+  {
+    const ProgramResult ports = RunProgram({"jack_lsp", "-l"});
+    const size_t port = ports.output.find(":out");
+    if (port == std::string::npos)
+      return "";
+    return WordAfter(ports.output, port, "port playback latency = [ ");
+  }
+
+  // Saves jalv's state into a folder as a user does (Ctrl+S, a path typed into the dialog,
+  // Return) and returns the saved value of a port, or "" if none was saved.
+  std::string SavedPortValue(const std::string& symbol)
+  {
+    const std::string folder = mFolder.File("saved-" + std::to_string(mRuns));
+    XDo({"key", "ctrl+s"});
+    // The dialog is up once a second top-level window of jalv's is mapped.
+    if (!Eventually([this] { return MappedTopLevels() >= 2; }, 5s))
+      return "";
+    std::this_thread::sleep_for(300ms);
+    XDo({"type", "--delay", "5", folder});
+    std::this_thread::sleep_for(200ms);
+    XDo({"key", "Return"});
+    const std::string stateFile = folder + "/state.ttl";
+    std::string state;
+    Eventually([&] {
+      state = ReadFile(stateFile);
+      return state.find("lv2:symbol \"" + symbol + "\"") != std::string::npos;
+    });
+    const size_t port = state.find("lv2:symbol \"" + symbol + "\"");
+    if (port == std::string::npos)
+      return "";
+    return WordAfter(state, port, "pset:value ");
+  }
+
+  int MappedTopLevels()
+  {
+    int mapped = 0;
+    for (Window top : TopLevels())
+    {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(mDisplay, top, &a) && a.map_state == IsViewable && a.width > 100)
+        ++mapped;
+    }
+    return mapped;
+  }
+
+  static inline std::string sMissing;
+  TempFolder mFolder;
+  XvfbServer mServer;
+  ::Display* mDisplay = nullptr;
+  std::unique_ptr<Child> mJack;
+  std::unique_ptr<Child> mJalv;
+  std::string mJalvLog;
+  int mRuns = 0;
+  Window mEditor = 0;
+  Window mTop = 0;
+};
+
+TEST_F(JalvGtk, ShowsTheEditorAndADragOnAKnobChangesItsPort)
+{
+  ASSERT_NO_FATAL_FAILURE(Open(kStereoURI));
+  EXPECT_TRUE(ShowsThePanel());
+  EXPECT_EQ(OutputLatency(), "16");
+
+  // One knob height up is a quarter of the range: "Preamp Gain" from 0 to +12 dB.
+  XDo(MoveTo(kGainCentreX, kGainCentreY));
+  XDo({"mousedown", "1"});
+  XDo(MoveTo(kGainCentreX, kGainCentreY - kGainKnobHeight / 2));
+  XDo(MoveTo(kGainCentreX, kGainCentreY - kGainKnobHeight));
+  XDo({"mouseup", "1"});
+  // A click on the switch turns oversampling on: the plug-in reports 80 frames, and jalv tells
+  // JACK.
+  XDo(MoveTo(kOversamplingX, kOversamplingY));
+  XDo({"click", "1"});
+  EXPECT_TRUE(Eventually([this] { return OutputLatency() == "80"; }, 5s)) << "JACK reports " << OutputLatency();
+  EXPECT_TRUE(mJalv->Running()) << ReadFile(mJalvLog);
+
+  EXPECT_EQ(SavedPortValue("preamp_gain"), "12.0");
+  EXPECT_TRUE(mJalv->Running()) << ReadFile(mJalvLog);
+  ExpectNoXError();
+  Close();
+}
+
+TEST_F(JalvGtk, OpensAndClosesTheEditorAgainAndAgain)
+{
+  for (const char* uri : {kMonoURI, kStereoURI, kMonoURI})
+  {
+    SCOPED_TRACE(uri);
+    ASSERT_NO_FATAL_FAILURE(Open(uri));
+    EXPECT_TRUE(ShowsThePanel());
+    Close();
+  }
+}
+
+} // namespace
+} // namespace corvalstrip::lv2::test
