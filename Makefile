@@ -1,9 +1,11 @@
 # make demo: install what is missing, build, run the main job.
-# make test: install what is missing, build, run the whole test suite.
+# make test: install what is missing, build, run the whole test suite (CTEST_ARGS="-LE ardour"
+# leaves out the tests in Ardour, CTEST_ARGS="-L ardour" runs only them).
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+CTEST_ARGS ?=
 
 .PHONY: all deps build test demo install clean
 
@@ -17,7 +19,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 demo: build
 	./$(BUILD)/apps/corvalstrip demo
