@@ -25,7 +25,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,12 +114,6 @@ public:
         fs::create_directory_symlink(e.path(), lv2 + "/" + e.path().filename().string());
     mEnv = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
             "XDG_DATA_HOME=" + home + "/.local/share", "LV2_PATH=" + lv2};
-#ifdef CORVALSTRIP_SANITIZER_RUNTIME
-    // Ardour is no sanitized program: it gets the runtime preloaded so that it can load the
-    // instrumented bundle, and its own leaks are not ours.
-    mEnv.push_back(std::string("LD_PRELOAD=") + CORVALSTRIP_SANITIZER_RUNTIME);
-    mEnv.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
-#endif
   }
 
   std::string Dir() const { return mFolder.File(kSession); }
@@ -280,11 +273,15 @@ bool LocateAll(const Audio& exported, const Audio& processed, const Audio& dry, 
   return aligned;
 }
 
+// The rest of the line that a script printed after "key ", or "?".
 std::string Printed(const std::string& output, const std::string& key)
 {
-  const std::regex line("(^|\n)" + key + " ([^\n]*)");
-  std::smatch m;
-  return std::regex_search(output, m, line) ? m[2].str() : std::string("?");
+  const std::string text = "\n" + output;
+  const size_t at = text.find("\n" + key + " ");
+  if (at == std::string::npos)
+    return "?";
+  const size_t from = at + key.size() + 2;
+  return text.substr(from, text.find('\n', from) - from);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,12 +441,18 @@ std::vector<uint8_t> SavedChunk(const ArdourSession& session, const std::string&
     return xml.substr(start, xml.find('"', start) - start);
   };
   where = session.Dir() + "/plugins/" + quoted(processor) + "/" + quoted(stateDir) + "/state.ttl";
+  // <URI> """base64"""^^xsd:base64Binary (or in single quotes).
   const std::string ttl = ReadText(where);
-  const std::regex chunk("<" + std::string(kStateChunkURI) + ">\\s*\"+([A-Za-z0-9+/=\\s]*)\"+\\^\\^xsd:base64Binary");
-  std::smatch m;
-  if (!std::regex_search(ttl, m, chunk))
+  const size_t property = ttl.find("<" + std::string(kStateChunkURI) + ">");
+  const size_t open = ttl.find('"', property);
+  const size_t start = ttl.find_first_not_of('"', open);
+  const size_t end = ttl.find('"', start);
+  const size_t after = ttl.find_first_not_of('"', end);
+  const std::string type = "^^xsd:base64Binary";
+  if (property == std::string::npos || end == std::string::npos || after == std::string::npos ||
+      ttl.compare(after, type.size(), type) != 0)
     return {};
-  return Base64(m[1].str());
+  return Base64(ttl.substr(start, end - start));
 }
 
 class ArdourReload : public ::testing::TestWithParam<ReloadCase>
