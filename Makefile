@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CTEST_ARGS ?=
 
-.PHONY: all deps build test demo install clean
+.PHONY: all deps build test demo install package clean
 
 all: build
 
@@ -29,6 +29,10 @@ demo: build
 install: build
 	cmake --install $(BUILD) --component lv2 $(if $(PREFIX),--prefix $(PREFIX),)
 	$(if $(PREFIX),cmake --install $(BUILD) --component program --prefix $(PREFIX),)
+
+# The Debian package of the LV2 bundle and the program, in $(BUILD)/ (see cmake/Package.cmake).
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)
