@@ -14,7 +14,7 @@
 --   automate       INDEX:FRAME:VALUE,FRAME:VALUE,...  automation of a parameter, played back
 --   host-bypass    1: the plug-in is switched off by the host's own bypass (its enabled port)
 --   snapshot       the snapshot to save (default: the session itself)
--- Prints "latency N" (what the plug-in reports to Ardour) and "built" when the session is saved.
+-- Prints "built" when the session is saved.
 
 local opt = { set = {}, automate = {} }
 for i = 1, #arg do
@@ -84,6 +84,14 @@ assert(track and not track:isnil(), "no track")
 if channels == 2 then
   track:panner_shell():set_bypassed(true)
 end
+-- Ardour connects a new track to the master bus from a thread of its own, which a session
+-- saved at once may not have waited for; the connections are made here instead.
+local master = Session:master_out():input()
+for c = 0, channels - 1 do
+  local port = track:output():audio(c)
+  track:output():connect(port, master:audio(c):name(), nil)
+  assert(port:connected_to(master:audio(c):name()), "cannot connect the track to the master bus")
+end
 
 local whole = ARDOUR.RegionFactory.region_by_id(PBD.ID(tostring(wholeId)))
 assert(not whole:isnil(), "Ardour did not load the region of " .. opt.file)
@@ -118,10 +126,6 @@ end
 if opt["host-bypass"] == "1" then
   proc:to_insert():enable(false)
 end
-
--- Let a few cycles run so that the latency the plug-in reports has been taken in.
-ARDOUR.LuaAPI.wait_for_process_callback(8, 2000)
-print("latency " .. proc:signal_latency())
 
 Session:save_state(opt.snapshot or "", false, false, false, false, false)
 close_session()
