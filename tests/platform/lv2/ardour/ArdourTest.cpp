@@ -52,8 +52,12 @@ constexpr int kWindowBefore = 100;
 constexpr int kWindowAfter = 800;
 constexpr int kMaxLag = 120;
 // Where the lag is right, what the export may differ from the reference by: a click one sample
-// off differs by tenths, a switch that is not clean by far more than this.
+// off differs by tenths, a switch that is not clean by far more than this. Where nothing changed
+// the latency, the strip's output reaches the export as it is, up to the rounding of the tails:
+// after the host's bypass is switched off again the strip must sound as if it had never been
+// bypassed (playing on from a state kept from before the bypass differs by some 1e-6).
 constexpr double kTolerance = 1e-5;
+constexpr double kExact = 1e-9;
 
 constexpr const char* kSession = "corvalstrip";
 
@@ -135,7 +139,7 @@ public:
                                       "frames=" + std::to_string(kFrames), "channels=" + std::to_string(mChannels),
                                       std::string("plugin=") + (mChannels == 1 ? kMonoURI : kStereoURI)};
     args.insert(args.end(), extra.begin(), extra.end());
-    const std::string out = Run(args, "ardour7-lua BuildSession.lua");
+    const std::string out = Run(args, "ardour7-lua BuildSession.lua").output;
     EXPECT_NE(out.find("\nbuilt"), std::string::npos) << out;
   }
 
@@ -145,16 +149,24 @@ public:
     const std::string out = Run({CORVALSTRIP_ARDOUR_LUA, CORVALSTRIP_ARDOUR_SCRIPTS "/InspectSession.lua",
                                  "dir=" + Dir(), "name=" + std::string(kSession), "snapshot=" + snapshot,
                                  "parameters=" + std::to_string(kNumParams)},
-                                "ardour7-lua InspectSession.lua");
+                                "ardour7-lua InspectSession.lua")
+                              .output;
     EXPECT_NE(out.find("\ninspected"), std::string::npos) << out;
     return out;
   }
 
-  // ardour7-export of the snapshot's session range as 32-bit float.
+  // ardour7-export of the snapshot's session range as 32-bit float. ardour7-export has been
+  // seen to hang, rarely (once in some hundreds of exports on a loaded machine), before its export
+  // had started; an export that does not finish in time is made once more, and says so.
   Audio Export(const std::string& snapshot)
   {
     const std::string path = File(snapshot + "-export.wav");
-    Run({CORVALSTRIP_ARDOUR_EXPORT, "-b", "float", "-o", path, Dir(), snapshot}, "ardour7-export");
+    const std::vector<std::string> command = {CORVALSTRIP_ARDOUR_EXPORT, "-b", "float", "-o", path, Dir(), snapshot};
+    if (Run(command, "ardour7-export", true).exitCode == kTimedOut)
+    {
+      std::cout << "ardour7-export did not finish in " << kTimeLimit << " s: exporting again\n";
+      Run(command, "ardour7-export");
+    }
     std::string error;
     Audio exported = ReadWav(path, error);
     EXPECT_TRUE(error.empty()) << error;
@@ -181,16 +193,25 @@ public:
   }
 
 private:
-  // Runs an Ardour program under a time limit (a hung Ardour must not hold the suite).
-  std::string Run(const std::vector<std::string>& command, const char* what)
+  // Runs an Ardour program under a time limit (a hung Ardour must not hold the suite); a
+  // failure is the test's unless it is a time-out that the caller takes care of.
+  ProgramResult Run(const std::vector<std::string>& command, const char* what, bool mayTimeOut = false)
   {
-    std::vector<std::string> args = {"timeout", "-k", "10", "240"};
+    std::vector<std::string> args = {"timeout", "-k", "10", std::to_string(kTimeLimit)};
     args.insert(args.end(), command.begin(), command.end());
     const ProgramResult run = RunProgram(args, mEnv);
-    EXPECT_EQ(run.exitCode, 0) << what << " failed" << (run.exitCode == 124 ? " (it did not finish in 240 s)" : "")
-                               << ":\n" << run.output;
-    return run.output;
+    if (!(mayTimeOut && run.exitCode == kTimedOut))
+    {
+      EXPECT_EQ(run.exitCode, 0) << what << " failed"
+                                 << (run.exitCode == kTimedOut ? " (it did not finish in time)" : "") << ":\n"
+                                 << run.output;
+    }
+    return run;
   }
+
+  // Ardour's programs take a few seconds here; `timeout` exits with 124 when the limit ends one.
+  static constexpr int kTimeLimit = 90;
+  static constexpr int kTimedOut = 124;
 
   TempFolder mFolder;
   std::vector<std::string> mEnv;
@@ -253,6 +274,7 @@ struct Expected
   int at;
   bool processed;
   int staleLag = 0;
+  double tolerance = kTolerance;
 };
 
 // Every click located. true when each is at lag 0 within the tolerance, but for the clicks
@@ -275,7 +297,7 @@ bool LocateAll(const Audio& exported, const Audio& processed, const Audio& dry, 
     const bool newStretch = k == 0 || clicks[k - 1].processed != e.processed;
     const bool lastOfStretch = k + 1 == clicks.size() || clicks[k + 1].processed != e.processed;
     stale = (newStretch || stale) && e.staleLag != 0 && f.lag == e.staleLag && !lastOfStretch;
-    aligned = aligned && f.difference <= kTolerance && (f.lag == 0 || stale);
+    aligned = aligned && f.difference <= e.tolerance && (f.lag == 0 || stale);
     if (f.lag == 0)
       largest = std::max(largest, f.difference);
     const std::string text = f.silent ? "silent" : "at lag " + std::to_string(f.lag);
@@ -399,7 +421,8 @@ TEST_P(ArdourExport, EveryClickOfTheExportIsWhereTheSourceHasIt)
     int staleLag = 0;
     if (c.bypass == Bypass::StripOffAndOn && at > kOffAt)
       staleLag = switchedOff ? -latency : latency;
-    clicks.push_back({at, !switchedOff, staleLag});
+    const bool backOn = c.bypass == Bypass::HostOffAndOn && at > kOnAt;
+    clicks.push_back({at, !switchedOff, staleLag, backOn ? kExact : kTolerance});
   }
   std::string report;
   const bool aligned = LocateAll(exported, processed, source, clicks, report);
