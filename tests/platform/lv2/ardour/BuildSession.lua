@@ -13,7 +13,6 @@
 --   set            INDEX:VALUE, a parameter value (as many as wanted)
 --   automate       INDEX:FRAME:VALUE,FRAME:VALUE,...  automation of a parameter, played back
 --   host-bypass    1: the plug-in is switched off by the host's own bypass (its enabled port)
---   snapshot       the snapshot to save (default: the session itself)
 -- Prints "built" when the session is saved.
 
 local opt = { set = {}, automate = {} }
@@ -127,6 +126,6 @@ if opt["host-bypass"] == "1" then
   proc:to_insert():enable(false)
 end
 
-Session:save_state(opt.snapshot or "", false, false, false, false, false)
+Session:save_state("", false, false, false, false, false)
 close_session()
 print("built")
