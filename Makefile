@@ -1,11 +1,13 @@
 # make demo: install what is missing, build, run the main job.
-# make test: install what is missing, build, run the whole test suite.
+# make test: install what is missing, build, run the whole test suite (CTEST_ARGS="-LE ardour"
+# leaves out the tests in Ardour, CTEST_ARGS="-L ardour" runs only them).
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+CTEST_ARGS ?=
 
-.PHONY: all deps build test demo install clean
+.PHONY: all deps build test demo install package clean
 
 all: build
 
@@ -17,7 +19,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 demo: build
 	./$(BUILD)/apps/corvalstrip demo
@@ -27,6 +29,10 @@ demo: build
 install: build
 	cmake --install $(BUILD) --component lv2 $(if $(PREFIX),--prefix $(PREFIX),)
 	$(if $(PREFIX),cmake --install $(BUILD) --component program --prefix $(PREFIX),)
+
+# The Debian package of the LV2 bundle and the program, in $(BUILD)/ (see cmake/Package.cmake).
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

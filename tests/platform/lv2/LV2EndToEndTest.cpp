@@ -6,10 +6,9 @@
 
 #include "LV2TestHost.h"
 #include "Subprocess.h"
+#include "WavFile.h"
 
 #include <gtest/gtest.h>
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <string>
@@ -31,46 +30,6 @@ bool HaveRender()
   return help.exitCode == 0 && help.output.find("--no-compensate") != std::string::npos;
 }
 constexpr size_t kFrames = 2500;
-
-bool WriteWav(const std::string& path, const Audio& audio)
-{
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = audio.nChans;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file)
-    return false;
-  std::vector<float> interleaved(audio.frames * static_cast<size_t>(audio.nChans));
-  for (size_t i = 0; i < audio.frames; ++i)
-    for (int c = 0; c < audio.nChans; ++c)
-      interleaved[i * static_cast<size_t>(audio.nChans) + static_cast<size_t>(c)] = audio.data[static_cast<size_t>(c)][i];
-  const bool ok = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(audio.frames)) ==
-                  static_cast<sf_count_t>(audio.frames);
-  return sf_close(file) == 0 && ok;
-}
-
-// The file's audio, or an empty Audio with a message.
-Audio ReadWav(const std::string& path, std::string& error)
-{
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file)
-  {
-    error = "cannot open " + path + ": " + sf_strerror(nullptr);
-    return Audio(1, 0);
-  }
-  Audio audio(info.channels, static_cast<size_t>(info.frames));
-  std::vector<float> interleaved(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_float(file, interleaved.data(), info.frames);
-  sf_close(file);
-  for (size_t i = 0; i < audio.frames; ++i)
-    for (int c = 0; c < audio.nChans; ++c)
-      audio.data[static_cast<size_t>(c)][i] = interleaved[i * static_cast<size_t>(audio.nChans) + static_cast<size_t>(c)];
-  if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT)
-    error = path + " is not 32-bit float";
-  return audio;
-}
 
 // lv2apply is no sanitized program: the sanitizer builds preload their runtime for it so that
 // it can load the instrumented bundle.
@@ -108,7 +67,7 @@ protected:
   {
     const ApplyCase& c = GetParam();
     input = folder.File("in.wav");
-    ASSERT_TRUE(WriteWav(input, Audio::Signal(c.nChans, kFrames, 3)));
+    ASSERT_TRUE(WriteWav(input, Audio::Signal(c.nChans, kFrames, 3), kRate));
     std::vector<std::string> args = {"lv2apply", "-i", input, "-o", folder.File("lv2apply.wav")};
     for (const Setting& s : c.settings)
     {
@@ -213,7 +172,7 @@ TEST_P(LV2InstanceAgainstRender, GivesTheRenderedFileBitForBit)
   const BlockCase& c = GetParam();
   TempFolder folder;
   const Audio in = Audio::Signal(c.nChans, kFrames, 8);
-  ASSERT_TRUE(WriteWav(folder.File("in.wav"), in));
+  ASSERT_TRUE(WriteWav(folder.File("in.wav"), in, kRate));
   std::vector<std::string> args = {CORVALSTRIP_PROGRAM, "render", folder.File("in.wav"), folder.File("render.wav"),
                                    "--block", std::to_string(c.block), "--no-compensate", "--quiet"};
   for (const Setting& s : c.settings)
