@@ -39,6 +39,19 @@
 namespace corvalstrip::lv2::test {
 namespace {
 
+// The test's own X errors: a window that vanished between two requests is passed over; any
+// other error fails the test (where Xlib's default handler would end the test program).
+int IgnoreVanishedWindows(Display* display, XErrorEvent* e)
+{
+  if (e->error_code == BadWindow || e->error_code == BadDrawable)
+    return 0;
+  char text[256] = {};
+  XGetErrorText(display, e->error_code, text, sizeof text);
+  ADD_FAILURE() << "X error in the test's own requests: " << text << " (request " << static_cast<int>(e->request_code)
+                << ")";
+  return 0;
+}
+
 using graphics_test::OnPath;
 using graphics_test::Spawn;
 using graphics_test::WaitFor;
@@ -176,6 +189,10 @@ protected:
     ASSERT_TRUE(mServer.Start()) << "Xvfb did not start";
     mDisplay = XOpenDisplay(mServer.Display().c_str());
     ASSERT_NE(mDisplay, nullptr);
+    // GTK makes and destroys windows of its own while the test walks the window tree, so a
+    // window found by one request may be gone by the next: such an error only means "not this
+    // one" here, where Xlib's default handler would end the test program.
+    XSetErrorHandler(&IgnoreVanishedWindows);
 
     // A JACK server of this test's own, which no other test or user shares, and no client
     // starts one of its own if it is not there.
