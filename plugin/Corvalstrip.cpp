@@ -1,5 +1,6 @@
 #include "Corvalstrip.h"
 
+#include "ChunkWorkPool.h"
 #include "CorvalstripLayout.h"
 
 #include <cmath>
@@ -78,9 +79,15 @@ Corvalstrip::Corvalstrip(const iplug::InstanceInfo& info)
   // The settings take their first values here, before anything reads them.
   for (int i = 0; i < kNumParams; ++i)
     OnParamChange(i);
+
+  // A working area for the block processor is there before the first block.
+  ChunkWorkPool::Join();
 }
 
-Corvalstrip::~Corvalstrip() = default;
+Corvalstrip::~Corvalstrip()
+{
+  ChunkWorkPool::Leave();
+}
 
 void Corvalstrip::OnParamChange(int paramIdx)
 {
