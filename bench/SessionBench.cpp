@@ -6,7 +6,7 @@
 // equaliser through the same host loop where lilv finds it.
 //
 //   session_bench [--rounds R] [--samples S] [--instances 1,8,...] [--blocks 32,...]
-//                 [--paths lv2,direct,fil4] [--raw FILE]
+//                 [--paths lv2,direct,fil4] [--oversampling off,on] [--raw FILE]
 //   session_bench --table FILE...
 //
 // Every round measures every cell once, in the same order; the table gives each cell's median
@@ -274,6 +274,7 @@ struct Options
   std::vector<int> instances{1, 8, 32, 128};
   std::vector<int> blocks{32, 64, 128, 512};
   std::vector<Path> paths{Path::Lv2, Path::Direct, Path::Fil4};
+  std::vector<int> oversampling{0, 1};
   std::string raw;
   std::vector<std::string> tables;
 };
@@ -336,6 +337,15 @@ Options Parse(int argc, char** argv)
           if (item == PathName(p))
             o.paths.push_back(p);
     }
+    else if (a == "--oversampling" && hasValue)
+    {
+      const std::string v = argv[++i];
+      o.oversampling.clear();
+      if (v.find("off") != std::string::npos)
+        o.oversampling.push_back(0);
+      if (v.find("on") != std::string::npos)
+        o.oversampling.push_back(1);
+    }
     else if (a == "--table")
     {
       while (i + 1 < argc)
@@ -345,7 +355,7 @@ Options Parse(int argc, char** argv)
     {
       std::fprintf(stderr,
                    "usage: session_bench [--rounds R] [--samples S] [--instances 1,8,32,128] [--blocks 32,64,128,512]\n"
-                   "                     [--paths lv2,direct,fil4] [--raw FILE]\n"
+                   "                     [--paths lv2,direct,fil4] [--oversampling off,on] [--raw FILE]\n"
                    "       session_bench --table FILE...\n");
       std::exit(2);
     }
@@ -486,7 +496,7 @@ int main(int argc, char** argv)
   for (int round = 0; round < o.rounds; ++round)
   {
     for (Path path : o.paths)
-      for (int over : {0, 1})
+      for (int over : o.oversampling)
         for (int n : o.instances)
           for (int block : o.blocks)
           {

@@ -4,9 +4,10 @@
 // filters' histories are laid out here as their two polyphase streams, history first, then the
 // chunk's new samples, loaded from the filters at the start of a chunk and stored back at its
 // end. Nothing here outlives the call, so the instances of a process share these areas
-// (ChunkWorkPool.h) instead of each keeping one.
+// (ChunkWorkPool) instead of each keeping one.
 
 #include "HalfBandFold.h"
+#include "SharedAreas.h"
 #include "Stereo.h"
 
 namespace corvalstrip {
@@ -46,5 +47,8 @@ struct ChunkWork
   Pair trimGain[kChunk];
   Pair highControl[kChunk];
 };
+
+// The areas, lent per call to the block processors of all instances.
+using ChunkWorkPool = iplug::SharedAreas<ChunkWork>;
 
 } // namespace corvalstrip

@@ -1,6 +1,6 @@
 #include "Corvalstrip.h"
 
-#include "ChunkWorkPool.h"
+#include "ChunkWork.h"
 #include "CorvalstripLayout.h"
 
 #include <cmath>

@@ -7,7 +7,6 @@
 // depend on the settings alone, are worked out first in the order the chain steps them.
 
 #include "ChunkWork.h"
-#include "ChunkWorkPool.h"
 #include "Corvalstrip.h"
 #include "HalfBandFold.h"
 #include "PlainBlockProcessor.h"
@@ -400,9 +399,9 @@ void Corvalstrip::SaturatePair(double& xL, double& xR, int character, bool doubl
 void Corvalstrip::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
   const ChunkWorkPool::Loan loan;
-  if (loan.Work())
+  if (loan.Get())
   {
-    ProcessBlockIn(*loan.Work(), inputs, outputs, nFrames);
+    ProcessBlockIn(*loan.Get(), inputs, outputs, nFrames);
     return;
   }
   // Every working area is in use at this moment (more instances process at once than the pool

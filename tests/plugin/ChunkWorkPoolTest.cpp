@@ -3,7 +3,7 @@
 // processor does; when every area is lent, a block still gives the reference output, and so do
 // the blocks after it.
 
-#include "ChunkWorkPool.h"
+#include "ChunkWork.h"
 #include "Corvalstrip.h"
 #include "PlainBlockProcessor.h"
 
@@ -135,7 +135,7 @@ TEST(ChunkWorkPool, BlocksWhileEveryAreaIsLentAndAfterGiveTheReferenceOutput)
       std::vector<std::unique_ptr<ChunkWorkPool::Loan>> loans;
       do
         loans.push_back(std::make_unique<ChunkWorkPool::Loan>());
-      while (loans.back()->Work());
+      while (loans.back()->Get());
       blocks(20, "every area lent");
     }
     blocks(20, "after");
