@@ -127,32 +127,36 @@ inline void SaturateRun(Input input, const Pair* drive, const Pair* makeUp, Outp
 // sample) as their two polyphase streams of kFirst and kSecond samples, oldest first: the samples
 // at odd places of the line, which the folds of the coming second calls meet, and those at even
 // places, which the first calls' folds meet. The odd places hold the signal, the even ones the
-// stuffed zeros.
+// stuffed zeros. Each pair of neighbouring places of a line is moved as one vector.
 template <int kFirst, int kSecond, class Filter>
 void LoadStreams(const Filter& l, const Filter& r, Pair* first, Pair* second)
 {
+  static_assert(kSecond == kFirst + 1 && static_cast<int>(Filter::kTaps) == kFirst + kSecond);
   for (int m = 0; m < kFirst; ++m)
-    first[kFirst - 1 - m] = MakePair(l.buffer[2 * m + 1], r.buffer[2 * m + 1]);
-  for (int m = 0; m < kSecond; ++m)
-    second[kSecond - 1 - m] = MakePair(l.buffer[2 * m], r.buffer[2 * m]);
+  {
+    const Pair left = _mm_loadu_pd(l.buffer.data() + 2 * m);   // places 2m, 2m + 1
+    const Pair right = _mm_loadu_pd(r.buffer.data() + 2 * m);
+    second[kSecond - 1 - m] = _mm_unpacklo_pd(left, right);
+    first[kFirst - 1 - m] = _mm_unpackhi_pd(left, right);
+  }
+  second[0] = MakePair(l.buffer[2 * kFirst], r.buffer[2 * kFirst]);
 }
 
 // Stores the streams back after n samples (2n calls).
 template <int kFirst, int kSecond, class Filter>
 void StoreStreams(Filter& l, Filter& r, const Pair* first, const Pair* second, int n)
 {
+  static_assert(kSecond == kFirst + 1 && static_cast<int>(Filter::kTaps) == kFirst + kSecond);
   for (int m = 0; m < kFirst; ++m)
   {
-    const Pair v = first[kFirst + n - 1 - m];
-    l.buffer[2 * m + 1] = Left(v);
-    r.buffer[2 * m + 1] = Right(v);
+    const Pair even = second[kSecond + n - 1 - m];
+    const Pair odd = first[kFirst + n - 1 - m];
+    _mm_storeu_pd(l.buffer.data() + 2 * m, _mm_unpacklo_pd(even, odd));
+    _mm_storeu_pd(r.buffer.data() + 2 * m, _mm_unpackhi_pd(even, odd));
   }
-  for (int m = 0; m < kSecond; ++m)
-  {
-    const Pair v = second[kSecond + n - 1 - m];
-    l.buffer[2 * m] = Left(v);
-    r.buffer[2 * m] = Right(v);
-  }
+  const Pair last = second[n];
+  l.buffer[2 * kFirst] = Left(last);
+  r.buffer[2 * kFirst] = Right(last);
 }
 
 // The stages below are kept out of line: each loop then has the registers to itself.
