@@ -26,26 +26,31 @@ struct ChunkWork
   static constexpr int kDecimHistFirst = 32;
   static constexpr int kDecimHistSecond = 33;
 
-  Pair pre[kChunk];  // pre-emphasis output
-  Pair sat[kChunk];  // preamp output, at the base rate
-  Pair post[kChunk]; // decimator output
+  // Room left after each array, so that the arrays do not start at the same place of a 4 KB
+  // page: a stage that walks several of them side by side would otherwise find their lines
+  // competing for the same few sets of the first-level cache.
+  static constexpr int kPad = 32;
 
-  Pair upFirst[kOverHistFirst + kChunk]; // up-sampling filters' input streams
-  Pair upSecond[kOverHistSecond + kChunk];
-  Pair upOutFirst[kChunk]; // their outputs at the two calls
-  Pair upOutSecond[kChunk];
-  Pair downFirst[kOverHistFirst + kChunk]; // down-sampling filters' input streams
-  Pair downSecond[kOverHistSecond + kChunk];
+  Pair pre[kChunk + kPad];  // pre-emphasis output
+  Pair sat[kChunk + kPad];  // preamp output, at the base rate
+  Pair post[kChunk + kPad]; // decimator output
 
-  Pair midFirst[kDecimHistFirst + kChunk]; // the high sections' outputs, signal and stuffed zero
-  Pair midSecond[kDecimHistSecond + kChunk];
+  Pair upFirst[kOverHistFirst + kChunk + kPad]; // up-sampling filters' input streams
+  Pair upSecond[kOverHistSecond + kChunk + kPad];
+  Pair upOutFirst[kChunk + kPad]; // their outputs at the two calls
+  Pair upOutSecond[kChunk + kPad];
+  Pair downFirst[kOverHistFirst + kChunk + kPad]; // down-sampling filters' input streams
+  Pair downSecond[kOverHistSecond + kChunk + kPad];
+
+  Pair midFirst[kDecimHistFirst + kChunk + kPad]; // the high sections' outputs, signal and stuffed zero
+  Pair midSecond[kDecimHistSecond + kChunk + kPad];
 
   // Drive steps of the saturated pairs (up to two per sample), as the drive and the make-up
   // divisor of each channel; the trim and high-shelf steps of each sample, left and right.
-  Pair driveGain[2][kChunk];
-  Pair makeUp[2][kChunk];
-  Pair trimGain[kChunk];
-  Pair highControl[kChunk];
+  Pair driveGain[2][kChunk + kPad];
+  Pair makeUp[2][kChunk + kPad];
+  Pair trimGain[kChunk + kPad];
+  Pair highControl[kChunk + kPad];
 };
 
 // The areas, lent per call to the block processors of all instances.
