@@ -1,6 +1,5 @@
 #include "Corvalstrip.h"
 
-#include "ChunkWork.h"
 #include "CorvalstripLayout.h"
 
 #include <cmath>
@@ -79,15 +78,9 @@ Corvalstrip::Corvalstrip(const iplug::InstanceInfo& info)
   // The settings take their first values here, before anything reads them.
   for (int i = 0; i < kNumParams; ++i)
     OnParamChange(i);
-
-  // A working area for the block processor is there before the first block.
-  ChunkWorkPool::Join();
 }
 
-Corvalstrip::~Corvalstrip()
-{
-  ChunkWorkPool::Leave();
-}
+Corvalstrip::~Corvalstrip() = default;
 
 void Corvalstrip::OnParamChange(int paramIdx)
 {

@@ -21,8 +21,6 @@
 
 namespace corvalstrip {
 
-struct ChunkWork;
-
 // The configuration record the plug-in hands to its base.
 iplug::Config MakeConfig();
 

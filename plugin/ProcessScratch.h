@@ -1,8 +1,10 @@
 #pragma once
 // What the optimised block processor keeps of its own from block to block, beside the filters'
 // state: its choice of folds and what it last designed the high sections for. The working
-// memory of a call is not here but in an area the instances share (ChunkWork.h).
+// memory of a call is not here but in an area the instances share (ChunkWork.h); an instance
+// takes its part in the pool of those areas as long as it lives.
 
+#include "ChunkWork.h"
 #include "HalfBandFold.h"
 #include "Stereo.h"
 
@@ -10,6 +12,11 @@ namespace corvalstrip {
 
 struct ProcessScratch
 {
+  ProcessScratch() { ChunkWorkPool::Join(); }
+  ~ProcessScratch() { ChunkWorkPool::Leave(); }
+  ProcessScratch(const ProcessScratch&) = delete;
+  ProcessScratch& operator=(const ProcessScratch&) = delete;
+
   // Whether the half-band folds run with AVX vectors (chosen once, from the processor).
   bool avx = CpuHasAvx();
 
