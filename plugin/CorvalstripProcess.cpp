@@ -1,6 +1,7 @@
-// The block processor: coefficients from the settings once per block (the high shelf whenever
-// its smoothed control moves), then the strip on both channels at once, stage by stage over
-// chunks of the block, and the latency report.
+// The block processor: coefficients from the settings once per block, each design made again
+// only when its inputs changed (the high shelf whenever its smoothed control moves), then the
+// strip on both channels at once, stage by stage over chunks of the block in a working area
+// borrowed for the call, and the latency report.
 //
 // Running a stage over a whole chunk before the next one changes nothing in the arithmetic:
 // every filter sees the same samples in the same order, and the smoother sequences, which
