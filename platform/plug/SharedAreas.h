@@ -4,10 +4,10 @@
 // the instances that a host runs one after the other on a thread all work in the same area,
 // which stays in the cache. Borrowing and giving back are each one atomic operation on a mask
 // of the free areas: nothing allocates, locks or waits on the audio thread. The areas are made
-// on a host thread as instances are constructed, one for every live instance up to kAreas, and
-// kept for later instances; so a free area exists for every call as long as no more than
-// kAreas instances process at the same moment. A call that finds none has to make do without
-// (each user says how).
+// on a host thread as instances are constructed, one for every live instance up to kAreas, kept
+// for later instances and freed with the last one; so a free area exists for every call as long
+// as no more than kAreas instances process at the same moment. A call that finds none has to
+// make do without (each user says how).
 
 #include <algorithm>
 #include <atomic>
@@ -23,25 +23,23 @@ class SharedAreas
 
 public:
   // Host thread: an instance's construction (before its first call) and destruction.
-  static void Join()
-  {
-    // Every instance that may borrow at the same moment as this one, this one included, finds
-    // an area: at most `live` instances process at once.
-    const int live = sPool.live.fetch_add(1, std::memory_order_relaxed) + 1;
-    for (int i = 0; i < std::min(live, kAreas); ++i)
-    {
-      if (sPool.areas[i].load(std::memory_order_acquire))
-        continue;
-      Area* area = new Area;
-      Area* none = nullptr;
-      if (sPool.areas[i].compare_exchange_strong(none, area, std::memory_order_acq_rel))
-        sPool.free.fetch_or(uint64_t{1} << i, std::memory_order_release);
-      else
-        delete area; // another construction made this one
-    }
-  }
+  static void Join() { Make(sPool.live.fetch_add(1, std::memory_order_acq_rel) + 1); }
 
-  static void Leave() { sPool.live.fetch_sub(1, std::memory_order_relaxed); }
+  static void Leave()
+  {
+    if (sPool.live.fetch_sub(1, std::memory_order_acq_rel) != 1)
+      return;
+    // The last instance is gone, so nothing borrows any more: the areas go too (a host that
+    // unloads the binary keeps none of its memory), each taken out of the mask before it is
+    // freed. An instance made meanwhile on another thread gets its areas made again.
+    for (int i = 0; i < kAreas; ++i)
+    {
+      const uint64_t bit = uint64_t{1} << i;
+      if (sPool.free.fetch_and(~bit, std::memory_order_acquire) & bit)
+        delete sPool.areas[i].exchange(nullptr, std::memory_order_acq_rel);
+    }
+    Make(sPool.live.load(std::memory_order_acquire));
+  }
 
   // An area for the length of a call, given back when the loan goes; none (nullptr) when every
   // area is lent at this moment.
@@ -83,6 +81,23 @@ public:
   };
 
 private:
+  // Every instance that may borrow at the same moment as another, that one included, finds an
+  // area: at most `live` instances process at once.
+  static void Make(int live)
+  {
+    for (int i = 0; i < std::min(live, kAreas); ++i)
+    {
+      if (sPool.areas[i].load(std::memory_order_acquire))
+        continue;
+      Area* area = new Area;
+      Area* none = nullptr;
+      if (sPool.areas[i].compare_exchange_strong(none, area, std::memory_order_acq_rel))
+        sPool.free.fetch_or(uint64_t{1} << i, std::memory_order_release);
+      else
+        delete area; // another construction made this one
+    }
+  }
+
   struct Pool
   {
     std::atomic<uint64_t> free{0}; // bit i: area i is made and not lent
