@@ -5,16 +5,11 @@
 // it rests (the smoothers settle and the designs are kept), and when it comes back to an
 // earlier value.
 
-#include "Corvalstrip.h"
-#include "PlainBlockProcessor.h"
+#include "ReferenceTwins.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,58 +81,18 @@ class AutomatedEveryBlock : public testing::TestWithParam<Automation>
 TEST_P(AutomatedEveryBlock, GivesTheReferenceOutputAndDesignsBitForBit)
 {
   const Automation& a = GetParam();
-  std::unique_ptr<Corvalstrip> plugs[2];
-  {
-    std::lock_guard<std::mutex> lock(corvalstrip::ConstructionMutex());
-    plugs[0] = std::make_unique<Corvalstrip>(iplug::InstanceInfo{});
-    plugs[1] = std::make_unique<corvalstrip::PlainCorvalstrip>(iplug::InstanceInfo{});
-  }
-  auto set = [&](int idx, double v) {
-    for (auto& p : plugs)
-    {
-      p->GetParam(idx)->Set(v);
-      p->OnParamChange(idx);
-    }
-  };
-  // Every section in use.
-  const std::pair<int, double> busy[] = {
-    {corvalstrip::kHighPass, 2},   {corvalstrip::kLowFreq, 2},     {corvalstrip::kLowGain, 4},
-    {corvalstrip::kMidFreq, 3},    {corvalstrip::kMidGain, -3},    {corvalstrip::kHighGain, 5},
-    {corvalstrip::kPreampGain, 6}, {corvalstrip::kOutputTrim, -2}, {corvalstrip::kOversampling, double(a.oversampling)}};
-  for (auto [idx, v] : busy)
-    set(idx, v);
-  for (auto& p : plugs)
-    p->InitialiseProcessing(a.rate);
-
+  corvalstrip::test::ReferenceTwins twins(a.rate, a.oversampling);
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> noise(-0.8, 0.8);
   for (int b = 0; b < kBlocks; ++b)
   {
     const std::string where = "block " + std::to_string(b);
     if (a.param >= 0)
-      set(a.param, a.values[Step(b, a.values.size())]);
+      twins.Set(a.param, a.values[Step(b, a.values.size())]);
     if (!a.rates.empty())
-      for (auto& p : plugs)
+      for (Corvalstrip* p : {&twins.Fast(), &twins.Plain()})
         p->SetSampleRate(a.rates[Step(b, a.rates.size())]);
-
-    const int n = BlockLength(b);
-    std::vector<double> in[2], out[2][2];
-    for (auto& c : in)
-      for (int i = 0; i < n; ++i)
-        c.push_back(static_cast<float>(noise(rng)));
-    for (int k = 0; k < 2; ++k)
-    {
-      out[k][0].assign(static_cast<size_t>(n), 0.0);
-      out[k][1].assign(static_cast<size_t>(n), 0.0);
-      double* ins[2] = {in[0].data(), in[1].data()};
-      double* outs[2] = {out[k][0].data(), out[k][1].data()};
-      plugs[k]->ProcessBlock(ins, outs, n);
-    }
-    for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < n; ++i)
-        ASSERT_EQ(std::bit_cast<uint64_t>(out[0][c][i]), std::bit_cast<uint64_t>(out[1][c][i]))
-          << where << ", channel " << c << ", sample " << i;
-    ExpectSameDesigns(*plugs[0], *plugs[1], where);
+    ASSERT_EQ(twins.Block(rng, BlockLength(b)), -1) << where << ": the first sample that differs";
+    ExpectSameDesigns(twins.Fast(), twins.Plain(), where);
     ASSERT_FALSE(HasFailure());
   }
 }
