@@ -38,6 +38,11 @@ public:
   // low and mid sections (stepping the low and mid smoothers once per channel), then those of
   // the colour filters (CorvalstripSetUp.cpp).
   void SetUpBlock(double fs);
+  // The same set-up with the same results, making only the designs whose inputs differ from
+  // those of the last design (the rate; the selections and smoothed controls a section design
+  // receives): a design depends on nothing else, so equal inputs give the coefficients the
+  // filters already hold. The smoothers step as in every set-up.
+  void SetUpChangedBlock(double fs);
   // Saturates a pair through curve A or B, the drive and make-up taken from driveSmooth, one
   // sample at a time (the reference processor, and the optimised one's general form).
   // doubled: the oversampled form, whose input is doubled before the drive.
@@ -85,7 +90,7 @@ public:
   Biquad postMidL, postMidR;   // de-emphasis peak
   Biquad preHighL, preHighR;   // pre-emphasis high shelf
   Biquad postHighL, postHighR; // de-emphasis high shelf
-  ProcessScratch scratch;      // the block processor's working memory
+  ProcessScratch scratch;      // what the optimised block processor keeps between blocks
 
   // exp(-2 pi / 240) and 1 minus it: the smoothers' coefficients until the first block sets them.
   static constexpr double kSmootherA = 0.9741597847140443;
@@ -105,13 +110,23 @@ private:
   // Reads the settings and steps the low and mid smoothers.
   SectionDesign NextSectionDesign(double fs);
   void DesignSections(const SectionDesign& design);
+  void DesignHighPass(const SectionDesign& design);
+  void DesignLow(const SectionDesign& design);
+  void DesignMid(const SectionDesign& design);
   // The fourteen fixed colour filters, which depend on the rate alone.
   void DesignColourFilters(double fs);
 
-  // The oversampled preamp over the first n samples of the scratch: two sub-steps per sample
-  // with curve A or B, and any other form.
-  void OversampledPreamp(int n, int character);
-  void OversampledPreampAnyForm(int n, int subSteps, int character);
+  // The inputs of the last set-up's designs, which the filters' coefficients and the smoothers'
+  // coefficients were made from; not known before the first set-up and after a reset.
+  SectionDesign mDesigned{};
+  bool mDesignKnown = false;
+
+  // The optimised block processor in a working area.
+  void ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sample** outputs, int nFrames);
+  // The oversampled preamp over the first n samples of the working area: two sub-steps per
+  // sample with curve A or B, and any other form.
+  void OversampledPreamp(ChunkWork& w, int n, int character);
+  void OversampledPreampAnyForm(ChunkWork& w, int n, int subSteps, int character);
 };
 
 // Creates an instance; constructions in one process run one after the other.

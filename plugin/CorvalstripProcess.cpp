@@ -1,14 +1,16 @@
-// The block processor: coefficients from the settings once per block (the high shelf whenever
-// its smoothed control moves), then the strip on both channels at once, stage by stage over
-// chunks of the block, and the latency report.
+// The block processor: coefficients from the settings once per block, each design made again
+// only when its inputs changed (the high shelf whenever its smoothed control moves), then the
+// strip on both channels at once, stage by stage over chunks of the block in a working area
+// borrowed for the call, and the latency report.
 //
 // Running a stage over a whole chunk before the next one changes nothing in the arithmetic:
 // every filter sees the same samples in the same order, and the smoother sequences, which
 // depend on the settings alone, are worked out first in the order the chain steps them.
 
+#include "ChunkWork.h"
 #include "Corvalstrip.h"
 #include "HalfBandFold.h"
-#include "ProcessScratch.h"
+#include "PlainBlockProcessor.h"
 #include "Saturation.h"
 #include "Stereo.h"
 
@@ -21,11 +23,11 @@ namespace corvalstrip {
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
-constexpr int kChunk = ProcessScratch::kChunk;
-constexpr int kOverFirst = ProcessScratch::kOverHistFirst;
-constexpr int kOverSecond = ProcessScratch::kOverHistSecond;
-constexpr int kDecimFirst = ProcessScratch::kDecimHistFirst;
-constexpr int kDecimSecond = ProcessScratch::kDecimHistSecond;
+constexpr int kChunk = ChunkWork::kChunk;
+constexpr int kOverFirst = ChunkWork::kOverHistFirst;
+constexpr int kOverSecond = ChunkWork::kOverHistSecond;
+constexpr int kDecimFirst = ChunkWork::kDecimHistFirst;
+constexpr int kDecimSecond = ChunkWork::kDecimHistSecond;
 
 // The steps of one smoother towards a target that stays put for the block. Once a step leaves
 // the state as it found it, the smoother sits on a fixed point of its recursion and every later
@@ -126,32 +128,36 @@ inline void SaturateRun(Input input, const Pair* drive, const Pair* makeUp, Outp
 // sample) as their two polyphase streams of kFirst and kSecond samples, oldest first: the samples
 // at odd places of the line, which the folds of the coming second calls meet, and those at even
 // places, which the first calls' folds meet. The odd places hold the signal, the even ones the
-// stuffed zeros.
+// stuffed zeros. Each pair of neighbouring places of a line is moved as one vector.
 template <int kFirst, int kSecond, class Filter>
 void LoadStreams(const Filter& l, const Filter& r, Pair* first, Pair* second)
 {
+  static_assert(kSecond == kFirst + 1 && static_cast<int>(Filter::kTaps) == kFirst + kSecond);
   for (int m = 0; m < kFirst; ++m)
-    first[kFirst - 1 - m] = MakePair(l.buffer[2 * m + 1], r.buffer[2 * m + 1]);
-  for (int m = 0; m < kSecond; ++m)
-    second[kSecond - 1 - m] = MakePair(l.buffer[2 * m], r.buffer[2 * m]);
+  {
+    const Pair left = _mm_loadu_pd(l.buffer.data() + 2 * m);   // places 2m, 2m + 1
+    const Pair right = _mm_loadu_pd(r.buffer.data() + 2 * m);
+    second[kSecond - 1 - m] = _mm_unpacklo_pd(left, right);
+    first[kFirst - 1 - m] = _mm_unpackhi_pd(left, right);
+  }
+  second[0] = MakePair(l.buffer[2 * kFirst], r.buffer[2 * kFirst]);
 }
 
 // Stores the streams back after n samples (2n calls).
 template <int kFirst, int kSecond, class Filter>
 void StoreStreams(Filter& l, Filter& r, const Pair* first, const Pair* second, int n)
 {
+  static_assert(kSecond == kFirst + 1 && static_cast<int>(Filter::kTaps) == kFirst + kSecond);
   for (int m = 0; m < kFirst; ++m)
   {
-    const Pair v = first[kFirst + n - 1 - m];
-    l.buffer[2 * m + 1] = Left(v);
-    r.buffer[2 * m + 1] = Right(v);
+    const Pair even = second[kSecond + n - 1 - m];
+    const Pair odd = first[kFirst + n - 1 - m];
+    _mm_storeu_pd(l.buffer.data() + 2 * m, _mm_unpacklo_pd(even, odd));
+    _mm_storeu_pd(r.buffer.data() + 2 * m, _mm_unpackhi_pd(even, odd));
   }
-  for (int m = 0; m < kSecond; ++m)
-  {
-    const Pair v = second[kSecond + n - 1 - m];
-    l.buffer[2 * m] = Left(v);
-    r.buffer[2 * m] = Right(v);
-  }
+  const Pair last = second[n];
+  l.buffer[2 * kFirst] = Left(last);
+  r.buffer[2 * kFirst] = Right(last);
 }
 
 // The stages below are kept out of line: each loop then has the registers to itself.
@@ -172,7 +178,7 @@ struct BlockSettings
 // The drive steps of a chunk in the order the saturations take them: with two oversampled
 // sub-steps, their two pairs (kept), then the base-rate pair (taken, not heard); without
 // oversampling, the base-rate pair (kept).
-[[gnu::noinline]] void DriveSequence(SmootherSteps& steps, ProcessScratch& w, int n, int subSteps)
+[[gnu::noinline]] void DriveSequence(SmootherSteps& steps, ChunkWork& w, int n, int subSteps)
 {
   const int kept = std::max(subSteps, 1);
   int i = 0;
@@ -208,11 +214,11 @@ void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 // The anti-denormal offset (the same for both channels, its sign flipping every sample) and
 // the pre-emphasis, in single precision between the sections, as a pipeline like the
 // de-emphasis. Returns the offset as it stands after the chunk.
-[[gnu::noinline]] double PreEmphasis(Corvalstrip& p, const double* const* in, int n)
+[[gnu::noinline]] double PreEmphasis(Corvalstrip& p, ChunkWork& w, const double* const* in, int n)
 {
   StereoBiquad low(p.preLowL, p.preLowR), mid(p.preMidL, p.preMidR), high(p.preHighL, p.preHighR);
-  Pair* pre = p.scratch.pre;
-  // Only read here (and never the scratch that is written).
+  Pair* pre = w.pre;
+  // Only read here (and never the working area that is written).
   const double* __restrict left = in[0];
   const double* __restrict right = in[1];
   const double d = p.antiDenormal;
@@ -241,7 +247,7 @@ void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 }
 
 // The preamp without oversampling: the base-rate form on the pre-emphasised signal.
-[[gnu::noinline]] void BaseRatePreamp(ProcessScratch& w, int n, int character)
+[[gnu::noinline]] void BaseRatePreamp(ChunkWork& w, int n, int character)
 {
   auto input = [&w](int i) { return w.pre[i]; };
   auto output = [&w](int i, Pair v) { w.sat[i] = v; };
@@ -257,11 +263,10 @@ void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 // moved: a design depends on nothing else, so an unchanged control gives the coefficients they
 // already hold.
 template <bool kHighPass>
-void RunSections(Corvalstrip& p, int n, double highRate)
+void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
 {
-  ProcessScratch& w = p.scratch;
   StereoSection hp(p.hpL, p.hpR), low(p.lowL, p.lowR), mid(p.midL, p.midR), high(p.highL, p.highR);
-  Pair designed = w.highDesigned;
+  Pair designed = p.scratch.highDesigned;
   Pair* first = w.midFirst + kDecimFirst;
   Pair* second = w.midSecond + kDecimSecond;
   Pair fromHp = _mm_setzero_pd(), fromLow = _mm_setzero_pd(), fromMid1 = _mm_setzero_pd(),
@@ -298,7 +303,7 @@ void RunSections(Corvalstrip& p, int n, double highRate)
     else
       step.template operator()<true>(i);
   }
-  w.highDesigned = designed;
+  p.scratch.highDesigned = designed;
   if (kHighPass)
     hp.Store(p.hpL, p.hpR);
   low.Store(p.lowL, p.lowR);
@@ -306,27 +311,25 @@ void RunSections(Corvalstrip& p, int n, double highRate)
   high.Store(p.highL, p.highR);
 }
 
-[[gnu::noinline]] void Sections(Corvalstrip& p, int n, bool highPass, double highRate)
+[[gnu::noinline]] void Sections(Corvalstrip& p, ChunkWork& w, int n, bool highPass, double highRate)
 {
-  ProcessScratch& w = p.scratch;
-  if (std::bit_cast<uint64_t>(highRate) != std::bit_cast<uint64_t>(w.highDesignRate))
+  if (std::bit_cast<uint64_t>(highRate) != std::bit_cast<uint64_t>(p.scratch.highDesignRate))
   {
-    w.highDesignRate = highRate;
-    w.highDesigned = _mm_set1_pd(__builtin_nan(""));
+    p.scratch.highDesignRate = highRate;
+    p.scratch.ForgetHighDesign();
   }
   LoadStreams<kDecimFirst, kDecimSecond>(p.decimL, p.decimR, w.midFirst, w.midSecond);
   if (highPass)
-    RunSections<true>(p, n, highRate);
+    RunSections<true>(p, w, n, highRate);
   else
-    RunSections<false>(p, n, highRate);
+    RunSections<false>(p, w, n, highRate);
 }
 
 // The decimator: its fold over the stuffed slots, then the centre tap, which meets the signal
 // slot 16 samples back, and the factor 2.
-[[gnu::noinline]] void Decimate(Corvalstrip& p, int n)
+[[gnu::noinline]] void Decimate(Corvalstrip& p, ChunkWork& w, int n)
 {
-  ProcessScratch& w = p.scratch;
-  FoldOddTaps(w.avx, w.midSecond, kDecimSecond - 1, kDecimSecond - 32, kDecimatorTaps, w.post, n);
+  FoldOddTaps(p.scratch.avx, w.midSecond, kDecimSecond - 1, kDecimSecond - 32, kDecimatorTaps, w.post, n);
   const Pair centre = Both(OSEQ::coeffs[OSEQ::kCentre]);
   for (int i = 0; i < n; ++i)
     w.post[i] = _mm_mul_pd(Both(2.0), _mm_add_pd(w.post[i], _mm_mul_pd(centre, w.midFirst[kDecimFirst + i - 16])));
@@ -337,10 +340,9 @@ void RunSections(Corvalstrip& p, int n, double highRate)
 // both with the offset taken off again (D, the offset as it stands after each sample's flip).
 // The four filters run as a pipeline: in one pass of the loop each works on the sample after
 // the one the filter behind it works on, so that their recursions overlap.
-[[gnu::noinline]] void PostEmphasis(Corvalstrip& p, const double* const* in, double* const* out, int n, bool active,
-                                    double D)
+[[gnu::noinline]] void PostEmphasis(Corvalstrip& p, const ChunkWork& w, const double* const* in, double* const* out,
+                                    int n, bool active, double D)
 {
-  ProcessScratch& w = p.scratch;
   StereoBiquad low(p.postLowL, p.postLowR), mid(p.postMidL, p.postMidR), high(p.postHighL, p.postHighR),
     band(p.outBandL, p.outBandR);
   // The buffers may be the same ones (processing in place): each dry sample is read before
@@ -401,10 +403,25 @@ void Corvalstrip::SaturatePair(double& xL, double& xR, int character, bool doubl
 
 void Corvalstrip::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
+  const ChunkWorkPool::Loan loan;
+  if (loan.Get())
+  {
+    ProcessBlockIn(*loan.Get(), inputs, outputs, nFrames);
+    return;
+  }
+  // Every working area is in use at this moment (more instances process at once than the pool
+  // holds areas for): the reference processor, which needs none, gives the same output. It
+  // designs the high sections at every sample, which the optimised one then no longer knows.
+  PlainProcessBlock(*this, inputs, outputs, nFrames);
+  scratch.ForgetHighDesign();
+}
+
+void Corvalstrip::ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+{
   const double fs = GetSampleRate();
 
-  // A. Per-block set-up.
-  SetUpBlock(fs);
+  // A. Per-block set-up, the designs made again only where their inputs changed.
+  SetUpChangedBlock(fs);
 
   const BlockSettings s{active.load(relaxed) != 0,
                         highPass.load(relaxed) != 0,
@@ -427,31 +444,31 @@ void Corvalstrip::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, 
     double* out[2] = {outputs[0] + start, outputs[1] + start};
 
     // 1. The settings' sequences.
-    ChannelSequence(highSteps, scratch.highControl, n);
+    ChannelSequence(highSteps, w.highControl, n);
     if (fastOver)
-      DriveSequence(driveSteps, scratch, n, 2);
+      DriveSequence(driveSteps, w, n, 2);
     else if (s.subSteps == 0)
-      DriveSequence(driveSteps, scratch, n, 0);
-    ChannelSequence(trimSteps, scratch.trimGain, n);
+      DriveSequence(driveSteps, w, n, 0);
+    ChannelSequence(trimSteps, w.trimGain, n);
 
     // 2. Anti-denormal offset and pre-emphasis.
     const double firstOffset = antiDenormal;
-    antiDenormal = PreEmphasis(*this, in, n);
+    antiDenormal = PreEmphasis(*this, w, in, n);
 
     // 3. The preamp.
     if (s.subSteps == 0)
-      BaseRatePreamp(scratch, n, s.baseCharacter);
+      BaseRatePreamp(w, n, s.baseCharacter);
     else if (fastOver)
-      OversampledPreamp(n, s.overCharacter);
+      OversampledPreamp(w, n, s.overCharacter);
     else
-      OversampledPreampAnyForm(n, s.subSteps, s.overCharacter);
+      OversampledPreampAnyForm(w, n, s.subSteps, s.overCharacter);
 
     // 4. The equaliser sections, then 5. back to the base rate.
-    Sections(*this, n, s.highPass, 2.0 * fs);
-    Decimate(*this, n);
+    Sections(*this, w, n, s.highPass, 2.0 * fs);
+    Decimate(*this, w, n);
 
     // 6. De-emphasis, band-pass, trim and the output.
-    PostEmphasis(*this, in, out, n, s.active, -firstOffset);
+    PostEmphasis(*this, w, in, out, n, s.active, -firstOffset);
   }
 
   // C. Latency report.
@@ -465,9 +482,8 @@ void Corvalstrip::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, 
 // filter's offset) and the signal at its centre; its second call folds the signal. The
 // down-sampling filter's first call folds the saturated second sub-steps; the output of its
 // second call is not used, so only its delay line and offset advance.
-void Corvalstrip::OversampledPreamp(int n, int character)
+void Corvalstrip::OversampledPreamp(ChunkWork& w, int n, int character)
 {
-  ProcessScratch& w = scratch;
   constexpr double centre = OSAA::coeffs[OSAA::kCentre];
 
   // Up-sampling. Two calls per sample flip each filter's offset twice: the first call adds the
@@ -492,11 +508,11 @@ void Corvalstrip::OversampledPreamp(int n, int character)
   if (uniform)
     FoldOddTaps(w.upSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.upOutFirst, 1);
   else
-    FoldOddTaps(w.avx, w.upSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.upOutFirst, n);
+    FoldOddTaps(scratch.avx, w.upSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.upOutFirst, n);
   const int foldStep = uniform ? 0 : 1;
 
   // Second calls.
-  FoldOddTaps(w.avx, w.upFirst, kOverFirst, kOverFirst - 63, kOversamplingTaps, w.upOutSecond, n);
+  FoldOddTaps(scratch.avx, w.upFirst, kOverFirst, kOverFirst - 63, kOversamplingTaps, w.upOutSecond, n);
 
   // The calls' outputs (each fold, the centre tap and the offset taken off again), doubled and
   // saturated with the first two pairs of drive steps of each sample, straight into the
@@ -530,7 +546,7 @@ void Corvalstrip::OversampledPreamp(int n, int character)
   StoreStreams<kOverFirst, kOverSecond>(upL, upR, w.upFirst, w.upSecond, n);
 
   // Down-sampling: the first calls' outputs.
-  FoldOddTaps(w.avx, w.downSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.sat, n);
+  FoldOddTaps(scratch.avx, w.downSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.sat, n);
   for (int i = 0; i < n; ++i)
     w.sat[i] = _mm_sub_pd(_mm_add_pd(w.sat[i], _mm_mul_pd(Both(centre), downFirst[i - 32])), downFirstOffset);
   StoreStreams<kOverFirst, kOverSecond>(downL, downR, w.downFirst, w.downSecond, n);
@@ -540,9 +556,8 @@ void Corvalstrip::OversampledPreamp(int n, int character)
 // operation: for sub-step counts other than two, and for a "Mic Pre" value that leaves the
 // oversampled pairs unsaturated. The base-rate pair's drive steps are taken, its result not
 // being heard.
-void Corvalstrip::OversampledPreampAnyForm(int n, int subSteps, int character)
+void Corvalstrip::OversampledPreampAnyForm(ChunkWork& w, int n, int subSteps, int character)
 {
-  ProcessScratch& w = scratch;
   for (int i = 0; i < n; ++i)
   {
     double wL = Left(w.pre[i]);
@@ -577,6 +592,10 @@ void Corvalstrip::OnReset()
     f->Clear();
   decimL.Clear();
   decimR.Clear();
+
+  // Every design is made again by the next block.
+  mDesignKnown = false;
+  scratch.ForgetHighDesign();
 
   // The smoothers start on their targets, so the first block after a reset does not glide.
   highSmooth.z = highGain.load(relaxed);

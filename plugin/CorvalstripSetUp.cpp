@@ -5,7 +5,9 @@
 
 #include "Corvalstrip.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace corvalstrip {
@@ -13,6 +15,11 @@ namespace corvalstrip {
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
+
+bool SameBits(double a, double b)
+{
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 // One pair of fixed colour filters: identical for both channels, the frequency in hertz
 // passed to the design divided by the rate.
@@ -43,8 +50,36 @@ constexpr ColourFilter kColourFilters[] = {
 void Corvalstrip::SetUpBlock(double fs)
 {
   SetSmoothing(fs);
-  DesignSections(NextSectionDesign(fs));
+  mDesigned = NextSectionDesign(fs);
+  DesignSections(mDesigned);
   DesignColourFilters(fs);
+  mDesignKnown = true;
+}
+
+void Corvalstrip::SetUpChangedBlock(double fs)
+{
+  // The smoothing and colour filter coefficients follow the rate alone.
+  const bool sameRate = mDesignKnown && SameBits(fs, mDesigned.rate);
+  if (!sameRate)
+    SetSmoothing(fs);
+  const SectionDesign d = NextSectionDesign(fs);
+  if (!sameRate)
+  {
+    DesignSections(d);
+    DesignColourFilters(fs);
+  }
+  else
+  {
+    const SectionDesign& last = mDesigned;
+    if (d.highPass != last.highPass)
+      DesignHighPass(d);
+    if (d.lowFreq != last.lowFreq || !SameBits(d.low[0], last.low[0]) || !SameBits(d.low[1], last.low[1]))
+      DesignLow(d);
+    if (d.midFreq != last.midFreq || !SameBits(d.mid[0], last.mid[0]) || !SameBits(d.mid[1], last.mid[1]))
+      DesignMid(d);
+  }
+  mDesigned = d;
+  mDesignKnown = true;
 }
 
 void Corvalstrip::SetSmoothing(double fs)
@@ -80,14 +115,29 @@ Corvalstrip::SectionDesign Corvalstrip::NextSectionDesign(double fs)
 
 void Corvalstrip::DesignSections(const SectionDesign& d)
 {
+  DesignHighPass(d);
+  DesignLow(d);
+  DesignMid(d);
+}
+
+void Corvalstrip::DesignHighPass(const SectionDesign& d)
+{
   // Designed also at "OFF", where the block processor skips the high-pass.
   hpL.Calc(d.rate, d.highPass);
   hpR.Calc(d.rate, d.highPass);
+}
+
+void Corvalstrip::DesignLow(const SectionDesign& d)
+{
   // The low sections are designed at three times the rate they run at, which puts their
-  // corners at a third of the analogue network's; the mid ones run, and are designed, at twice
-  // the rate.
+  // corners at a third of the analogue network's.
   lowL.Calc(3.0 * d.rate, d.low[0], d.lowFreq);
   lowR.Calc(3.0 * d.rate, d.low[1], d.lowFreq);
+}
+
+void Corvalstrip::DesignMid(const SectionDesign& d)
+{
+  // The mid sections run, and are designed, at twice the rate.
   midL.Calc(2.0 * d.rate, d.mid[0], d.midFreq);
   midR.Calc(2.0 * d.rate, d.mid[1], d.midFreq);
 }

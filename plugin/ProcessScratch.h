@@ -1,9 +1,10 @@
 #pragma once
-// Working memory of the block processor, owned by the plug-in so that the audio path never
-// allocates. A block runs in chunks of up to kChunk samples, stage by stage: each stage takes
-// the whole chunk from the one before. The half-band filters' histories are laid out here as
-// their two polyphase streams, history first, then the chunk's new samples.
+// What the optimised block processor keeps of its own from block to block, beside the filters'
+// state: its choice of folds and what it last designed the high sections for. The working
+// memory of a call is not here but in an area the instances share (ChunkWork.h); an instance
+// takes its part in the pool of those areas as long as it lives.
 
+#include "ChunkWork.h"
 #include "HalfBandFold.h"
 #include "Stereo.h"
 
@@ -11,38 +12,10 @@ namespace corvalstrip {
 
 struct ProcessScratch
 {
-  static constexpr int kChunk = 256;
-
-  // OSAA at two calls per sample: the first call's samples (the signal) and the second's (the
-  // stuffed zeros). The filter reaches 63 samples back in the first stream and 64 in the
-  // second, and its delay line holds 64 and 65.
-  static constexpr int kOverHistFirst = 64;
-  static constexpr int kOverHistSecond = 65;
-  // OSEQ: the first (signal) and second (stuffed) doubled-rate samples of each call; its delay
-  // line holds 32 and 33 of them.
-  static constexpr int kDecimHistFirst = 32;
-  static constexpr int kDecimHistSecond = 33;
-
-  Pair pre[kChunk];  // pre-emphasis output
-  Pair sat[kChunk];  // preamp output, at the base rate
-  Pair post[kChunk]; // decimator output
-
-  Pair upFirst[kOverHistFirst + kChunk]; // up-sampling filters' input streams
-  Pair upSecond[kOverHistSecond + kChunk];
-  Pair upOutFirst[kChunk]; // their outputs at the two calls
-  Pair upOutSecond[kChunk];
-  Pair downFirst[kOverHistFirst + kChunk]; // down-sampling filters' input streams
-  Pair downSecond[kOverHistSecond + kChunk];
-
-  Pair midFirst[kDecimHistFirst + kChunk]; // the high sections' outputs, signal and stuffed zero
-  Pair midSecond[kDecimHistSecond + kChunk];
-
-  // Drive steps of the saturated pairs (up to two per sample), as the drive and the make-up
-  // divisor of each channel; the trim and high-shelf steps of each sample, left and right.
-  Pair driveGain[2][kChunk];
-  Pair makeUp[2][kChunk];
-  Pair trimGain[kChunk];
-  Pair highControl[kChunk];
+  ProcessScratch() { ChunkWorkPool::Join(); }
+  ~ProcessScratch() { ChunkWorkPool::Leave(); }
+  ProcessScratch(const ProcessScratch&) = delete;
+  ProcessScratch& operator=(const ProcessScratch&) = delete;
 
   // Whether the half-band folds run with AVX vectors (chosen once, from the processor).
   bool avx = CpuHasAvx();
@@ -51,6 +24,9 @@ struct ProcessScratch
   // made only when one of them changes.
   Pair highDesigned = _mm_set1_pd(__builtin_nan(""));
   double highDesignRate = __builtin_nan("");
+
+  // Forgets the high sections' design, so that the next block makes it again.
+  void ForgetHighDesign() { highDesigned = _mm_set1_pd(__builtin_nan("")); }
 };
 
 } // namespace corvalstrip

@@ -1,5 +1,7 @@
 #include "IPlugProcessor.h"
 
+#include "SharedAreas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,13 @@
 namespace iplug {
 
 namespace {
+
+// The converted buffers of a piece of up to kDefaultMaxBlockSize frames.
+struct ConversionArea
+{
+  sample frames[4 * kDefaultMaxBlockSize];
+};
+using ConversionAreas = SharedAreas<ConversionArea>;
 
 #if defined(__SSE2__)
 // How many of the four lanes of a comparison's sign mask are clear: the baseline x86-64 has no
@@ -85,10 +94,14 @@ IPlugProcessor::IPlugProcessor(const Config& config)
   : mLatency(config.latency)
 {
   mCapacity = kDefaultMaxBlockSize;
-  mScratch.assign(static_cast<size_t>(4 * mCapacity), 0.0);
+  mOwnBuffers = std::make_unique_for_overwrite<sample[]>(static_cast<size_t>(4 * mCapacity));
+  ConversionAreas::Join();
 }
 
-IPlugProcessor::~IPlugProcessor() = default;
+IPlugProcessor::~IPlugProcessor()
+{
+  ConversionAreas::Leave();
+}
 
 void IPlugProcessor::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
 {
@@ -115,7 +128,7 @@ void IPlugProcessor::InitialiseProcessing(float hostRate, int maxBlockSize)
   if (capacity != mCapacity)
   {
     mCapacity = capacity;
-    mScratch.assign(static_cast<size_t>(4) * static_cast<size_t>(mCapacity), 0.0);
+    mOwnBuffers = std::make_unique_for_overwrite<sample[]>(static_cast<size_t>(4) * static_cast<size_t>(mCapacity));
   }
   mLongestBlock = kDefaultBlockSize;
   OnReset();
@@ -154,8 +167,11 @@ void IPlugProcessor::ProcessBuffers(const float* const* inputs, float* const* ou
 
 void IPlugProcessor::ProcessPiece(const float* const* inputs, float* const* outputs, int offset, int nFrames)
 {
-  sample* in[2] = {mScratch.data(), mScratch.data() + mCapacity};
-  sample* out[2] = {mScratch.data() + 2 * mCapacity, mScratch.data() + 3 * mCapacity};
+  const ConversionAreas::Loan loan;
+  sample* buffers = loan.Get() && nFrames <= kDefaultMaxBlockSize ? loan.Get()->frames : mOwnBuffers.get();
+  const int n = std::max(nFrames, 0); // side by side, so that a short piece touches little memory
+  sample* in[2] = {buffers, buffers + n};
+  sample* out[2] = {buffers + 2 * n, buffers + 3 * n};
 
   uint64_t replaced = 0;
   for (int c = 0; c < 2; ++c)

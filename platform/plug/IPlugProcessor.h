@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace iplug {
 
@@ -81,7 +81,10 @@ private:
   int mNChans = 2;
   int mLongestBlock = kDefaultBlockSize;
   int mCapacity = 0;
-  std::vector<sample> mScratch; // two inputs then two outputs, mCapacity frames each
+  // The doubles of a piece, two inputs then two outputs, live only within the call: in an area
+  // the instances share where one is free (SharedAreas.h) and the piece fits, else here, room
+  // for mCapacity frames of each (left uninitialised: every piece writes what it reads).
+  std::unique_ptr<sample[]> mOwnBuffers;
 };
 
 } // namespace iplug
