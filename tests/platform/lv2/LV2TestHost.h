@@ -6,6 +6,7 @@
 
 #include "Corvalstrip.h"
 #include "CorvalstripLV2.h"
+#include "LV2InlineDisplayExtension.h"
 
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>
@@ -49,6 +50,8 @@ struct HostSetup
   int maxBlockLength = 0;     // 0: not given
   int nominalBlockLength = 0; // 0: not given
   bool map = true;            // pass the URID map (and with it the options)
+  // The inline display's queue_draw feature, or nullptr: not given.
+  const iplug::LV2InlineDisplayQueue* queueDraw = nullptr;
 };
 
 // One instance of a plug-in of the bundle, its control ports connected to buffers of its own.
@@ -76,6 +79,10 @@ public:
   void Run(const float* const* in, float* const* out, uint32_t nFrames);
 
   const LV2_State_Interface* State() const;
+  // The inline display's interface, or nullptr when the plug-in answers none.
+  const iplug::LV2InlineDisplayInterface* InlineDisplay() const;
+  // Its render call.
+  const iplug::LV2InlineDisplayImage* Render(uint32_t maxWidth, uint32_t maxHeight) const;
 
 private:
   const LilvPlugin* mPlugin = nullptr;
