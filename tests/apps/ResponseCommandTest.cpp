@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "Chart.h"
+#include "ColourFigures.h"
 #include "Corvalstrip.h"
 #include "ResponseCharts.h"
 #include "Settings.h"
@@ -183,6 +184,28 @@ TEST(ResponseCommand, ChartShowsTheNumbersOfTheSameSettings)
     const std::optional<double> y = GoldRow(image.get(), area, static_cast<int>(std::floor(x)), expected);
     ASSERT_TRUE(y) << p.frequency << " Hz";
     EXPECT_NEAR(*y, expected, 1.5) << p.frequency << " Hz, " << p.magnitudeDb << " dB";
+  }
+}
+
+TEST(ResponseCommand, CsvAtDefaultSettingsIsTheColourFilters)
+{
+  // Every row from 20 Hz to 16 kHz, the range of the strip's neutral figures, at rates either
+  // side of the default.
+  for (const char* rate : {"44100", "48000", "96000"})
+  {
+    const ProgramResult r = RunProgram({"response", "--csv", "--rate", rate});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Csv csv = ParseCsv(r.out);
+    int checked = 0;
+    for (const auto& row : csv.rows)
+    {
+      if (row[0] > corvalstrip::test::kNeutralHz[std::size(corvalstrip::test::kNeutralHz) - 1])
+        break;
+      EXPECT_NEAR(row[1], corvalstrip::test::ColourDB(row[0], std::stod(rate)), corvalstrip::test::kNeutralToleranceDb)
+        << row[0] << " Hz at " << rate << " Hz";
+      ++checked;
+    }
+    EXPECT_GT(checked, 200) << rate;
   }
 }
 
