@@ -92,19 +92,10 @@ TEST_P(LV2AllocationFree, RunNeverAllocates)
   }
 }
 
-// A host's queue_draw that counts the requests.
-struct DrawRequests
-{
-  int count = 0;
-  iplug::LV2InlineDisplayQueue feature{this, [](void* handle) { ++static_cast<DrawRequests*>(handle)->count; }};
-};
-
 TEST(LV2AllocationFree, RunNeverAllocatesWhileTheInlineDisplayFollowsTheSettings)
 {
   DrawRequests requests;
-  HostSetup setup;
-  setup.queueDraw = &requests.feature;
-  Instance lv2(kStereoURI, setup);
+  Instance lv2(kStereoURI, requests.Setup());
   ASSERT_TRUE(lv2.Valid());
   Audio in = Audio::Signal(2, 512), out(2, 512);
   lv2.Activate();

@@ -23,13 +23,6 @@ namespace {
 
 using analysis::ParamValues;
 
-// A host's queue_draw: counts the requests.
-struct DrawRequests
-{
-  std::atomic<int> count{0};
-  iplug::LV2InlineDisplayQueue feature{this, [](void* handle) { ++static_cast<DrawRequests*>(handle)->count; }};
-};
-
 struct Rgb
 {
   double r, g, b;
@@ -280,9 +273,7 @@ void RestoreStateWith(Instance& lv2, int index, float value)
 TEST(LV2InlineDisplay, RunAsksForADrawOnlyWhenASettingMoved)
 {
   DrawRequests requests;
-  HostSetup setup;
-  setup.queueDraw = &requests.feature;
-  Instance lv2(kStereoURI, setup);
+  Instance lv2(kStereoURI, requests.Setup());
   ASSERT_TRUE(lv2.Valid());
   Audio in = Audio::Signal(2, 256), out(2, 256);
   const auto run = [&] {
@@ -315,9 +306,7 @@ TEST(LV2InlineDisplay, RendersBesideRun)
   // The host's GUI thread renders while its audio thread runs blocks with settings moving (the
   // thread sanitizer build checks that the two share nothing but atomics).
   DrawRequests requests;
-  HostSetup setup;
-  setup.queueDraw = &requests.feature;
-  Instance lv2(kStereoURI, setup);
+  Instance lv2(kStereoURI, requests.Setup());
   ASSERT_TRUE(lv2.Valid());
   lv2.Activate();
   std::atomic<bool> done{false};

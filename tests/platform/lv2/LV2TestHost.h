@@ -13,6 +13,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,21 @@ struct HostSetup
   bool map = true;            // pass the URID map (and with it the options)
   // The inline display's queue_draw feature, or nullptr: not given.
   const iplug::LV2InlineDisplayQueue* queueDraw = nullptr;
+};
+
+// A host's queue_draw for the inline display: counts the requests, from any thread.
+struct DrawRequests
+{
+  std::atomic<int> count{0};
+  iplug::LV2InlineDisplayQueue feature{this, [](void* handle) { ++static_cast<DrawRequests*>(handle)->count; }};
+
+  // What a host that gives the feature passes at instantiation.
+  HostSetup Setup() const
+  {
+    HostSetup setup;
+    setup.queueDraw = &feature;
+    return setup;
+  }
 };
 
 // One instance of a plug-in of the bundle, its control ports connected to buffers of its own.
