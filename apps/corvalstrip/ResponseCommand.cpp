@@ -6,10 +6,12 @@
 #include "Corvalstrip.h"
 #include "EditorSession.h"
 #include "HarmonicSweep.h"
+#include "PresetFile.h"
 #include "ResourceLocator.h"
 #include "ResponseCharts.h"
 #include "Settings.h"
 #include "StateFile.h"
+#include "StripOptions.h"
 #include "StripResponse.h"
 
 #include <cairo.h>
@@ -44,20 +46,21 @@ constexpr double kHighestRate = 768000.0;
 constexpr int kMinChartSide = 120;
 constexpr int kMaxChartSide = 8000;
 
-// What one curve is measured at, as the strip's other commands take it: a saved state, then
-// settings in the order given; and the curve's name in the legend.
+// What one curve is measured at, as the strip's other commands take it: a saved state, then a
+// preset, then single settings in the order given; and the curve's name in the legend.
 struct CurveSetup
 {
   StripSetup setup;
   std::string stateFile;
+  std::string preset;        // the preset as given (a factory preset's name or a file), or ""
+  size_t presetSettings = 0; // how many of the settings (the first ones) are the preset's
   std::string label;
   ParamValues values{}; // what an instance holds once the setup is applied
 };
 
 struct ResponseArgs
 {
-  SettingOptions settings;
-  std::string state;
+  StripOptions strip;
   std::string label;
   std::vector<std::string> compare;
   std::string out;
@@ -136,12 +139,13 @@ std::string Unquoted(std::string_view s)
 
 // A --compare group: items separated by commas, each a setting as --set takes it
 // ("Mid Gain=-6") or one of the group's own words: "label=TEXT" names the curve in the legend
-// (in double quotes it may hold commas), "state=FILE" loads a saved state before the group's
-// settings.
+// (in double quotes it may hold commas), "state=FILE" loads a saved state and "preset=NAME" a
+// factory preset or a preset file, both before the group's settings, the preset over the state.
 bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
 {
   bool any = false;
-  std::vector<Setting> single; // in the order given, over the state
+  std::vector<Setting> preset;
+  std::vector<Setting> single; // in the order given, over the state and the preset
   for (const std::string_view item : GroupItems(text))
   {
     if (item.empty())
@@ -157,6 +161,13 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
       if (!LoadState(value, curve, error))
         return false;
     }
+    else if (SameWord(key, "preset"))
+    {
+      preset.clear();
+      if (!LoadPreset(value, preset, error))
+        return false;
+      curve.preset = value;
+    }
     else
     {
       Setting setting{};
@@ -165,6 +176,8 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
       single.push_back(setting);
     }
   }
+  curve.setup.settings = std::move(preset);
+  curve.presetSettings = curve.setup.settings.size();
   curve.setup.settings.insert(curve.setup.settings.end(), single.begin(), single.end());
   if (!any)
   {
@@ -175,14 +188,36 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
   return true;
 }
 
-// "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's name when there is one.
+// A preset as the legend names it: a factory preset by its name, a file by its file name.
+std::string PresetLabel(const std::string& preset)
+{
+  const FactoryPreset* factory = FindFactoryPreset(preset);
+  return factory ? std::string(factory->name) : NameOf(preset);
+}
+
+// "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's and the preset's names when
+// there are any.
 std::string DefaultLabel(const CurveSetup& curve)
 {
-  std::string label = curve.stateFile.empty() ? "" : NameOf(curve.stateFile);
-  const std::string settings = DescribeSettings(curve.setup.settings);
-  if (!settings.empty())
-    label += (label.empty() ? "" : ", ") + settings;
+  std::vector<std::string> parts;
+  if (!curve.stateFile.empty())
+    parts.push_back(NameOf(curve.stateFile));
+  if (!curve.preset.empty())
+    parts.push_back(PresetLabel(curve.preset));
+  const std::vector<Setting> own(curve.setup.settings.begin() + static_cast<ptrdiff_t>(curve.presetSettings),
+                                 curve.setup.settings.end());
+  if (!own.empty())
+    parts.push_back(DescribeSettings(own));
+  std::string label;
+  for (const std::string& part : parts)
+    label += (label.empty() ? "" : ", ") + part;
   return label.empty() ? "default settings" : label;
+}
+
+// The preset file a curve reads, or "" for none or a factory preset.
+std::string PresetFileOf(const CurveSetup& curve)
+{
+  return curve.preset.empty() || FindFactoryPreset(curve.preset) ? std::string() : curve.preset;
 }
 
 // The parameter values an instance holds once the setup is applied.
@@ -373,10 +408,10 @@ int Prepare(const ResponseArgs& args, Job& job)
 {
   std::string error;
   CurveSetup main;
-  if (!args.settings.Resolve(main.setup.settings, error))
+  if (!args.strip.Resolve(main.setup, error, &main.presetSettings))
     return UsageError(error);
-  if (!args.state.empty() && !LoadState(args.state, main, error))
-    return UsageError(error);
+  main.stateFile = args.strip.StatePath();
+  main.preset = args.strip.Preset();
   main.label = args.label;
   main.values = ValuesOf(main);
   // Groups to compare are drawn without the command's own curve when it is the default one,
@@ -416,8 +451,12 @@ int Prepare(const ResponseArgs& args, Job& job)
     return UsageError("-o " + args.out + " is a folder; give the name of the file to write");
   if (!args.out.empty() && args.out != "-")
     for (const CurveSetup& curve : job.curves)
+    {
       if (!curve.stateFile.empty() && SameFile(args.out, curve.stateFile))
         return UsageError("the output " + args.out + " is the state file " + curve.stateFile + "; it is not overwritten");
+      if (const std::string preset = PresetFileOf(curve); !preset.empty() && SameFile(args.out, preset))
+        return UsageError("the output " + args.out + " is the preset file " + preset + "; it is not overwritten");
+    }
   return 0;
 }
 
@@ -542,13 +581,13 @@ void AddResponseCommand(CLI::App& app, Outcome& outcome)
                 "the harmonic levels instead");
   cmd->add_option("--compare", args->compare,
                   "Another curve in the same chart (repeatable): settings as --set takes them, separated by commas, and "
-                  "optionally label=TEXT for the legend and state=FILE for a saved state loaded first, e.g. "
-                  "--compare \"Mid Freq=1.6kHz, Mid Gain=-6, label=cut\"")
+                  "optionally label=TEXT for the legend, state=FILE for a saved state and preset=NAME for a factory "
+                  "preset or a preset file, which apply first (the state, then the preset, then the group's settings), "
+                  "e.g. --compare \"preset=Warm Vocal, Mid Gain=-6, label=darker\"")
     ->type_name("SETTINGS")
     ->allow_extra_args(false);
   cmd->add_option("--label", args->label, "The name of the curve of the command's own settings in the legend")
     ->type_name("TEXT");
-  cmd->add_option("--state", args->state, "Load a saved state (100 bytes) before the other settings")->type_name("FILE");
   cmd->add_flag("--phase", args->phase, "Add a chart of the phase under the magnitude");
   cmd->add_flag("--harmonics", args->harmonics,
                 "Add a chart of the preamp's harmonics (2nd to 5th, dBc) against the input level, -60 to 0 dBFS, for "
@@ -560,8 +599,8 @@ void AddResponseCommand(CLI::App& app, Outcome& outcome)
     ->check(CLI::Range(2, kMaxPoints))
     ->type_name("N");
   cmd->add_option("--size", args->size, "The size of each chart in pixels (default 960x540)")->type_name("WxH");
-  args->settings.AddTo(*cmd);
-  cmd->footer(SettingOptions::ParameterHelp() +
+  args->strip.AddTo(*cmd);
+  cmd->footer(SettingOptions::ParameterHelp() + "\n" + StripOptions::OrderHelp() +
               "\nThe strip is measured as it plays: an impulse at -80 dBFS (small enough that the preamp stays "
               "linear), upwards on one channel and downwards on the other, through a new instance at the rate, with "
               "the settings in place and settled before the first sample. The chart shows the default settings as a "

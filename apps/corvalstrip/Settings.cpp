@@ -333,7 +333,7 @@ std::vector<std::string> NotesOnSettings(const std::vector<Setting>& given, cons
 
 void SettingOptions::AddTo(CLI::App& cmd)
 {
-  AddSource(cmd, "--set",
+  AddOption(cmd, "--set",
             "Set a parameter: NAME is its name (any case) or host ID 1-11, VALUE a number in its units "
             "(a label may follow: 6, 6dB, +3 dB), one of its display texts (80Hz, OFF, Oversampling On) or, for a "
             "frequency, the frequency (80, 80 Hz, .7k, 3.2kHz); repeatable, a later setting wins",
@@ -351,7 +351,7 @@ void SettingOptions::AddTo(CLI::App& cmd)
     const ParamSpec& param = TableRow(i);
     const std::string help = Quoted(param.name) + " (ID " + iplug::HostParamID(i) + "): " + AcceptedValues(i) +
                              "; default " + FormatValue(i, param.defaultValue);
-    AddSource(cmd, "--" + ParamSymbol(param, '-'), help,
+    AddOption(cmd, "--" + ParamSymbol(param, '-'), help,
               [i](const std::string& text, std::vector<Setting>& settings, std::string& error) {
                 double value = 0.0;
                 if (!ParseValue(i, text, value, error))
@@ -364,7 +364,7 @@ void SettingOptions::AddTo(CLI::App& cmd)
   }
 }
 
-CLI::Option* SettingOptions::AddSource(CLI::App& cmd, const std::string& name, const std::string& help,
+CLI::Option* SettingOptions::AddOption(CLI::App& cmd, const std::string& name, const std::string& help,
                                        Resolver resolve)
 {
   mResolvers.push_back(std::make_unique<Resolver>(std::move(resolve)));

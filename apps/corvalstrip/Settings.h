@@ -68,23 +68,16 @@ struct StripSetup
 int ApplySetup(iplug::IPluginBase& plug, const StripSetup& setup);
 
 // The command-line side: --set NAME=VALUE (repeatable) and one --<symbol> VALUE option per
-// parameter, collected in the order they were given so that a later one wins. Any other
-// option whose values stand for settings joins them through AddSource.
+// parameter, collected in the order they were given so that a later one wins.
 class SettingOptions
 {
 public:
-  // Reads one value of an option into settings (any number of them), or says why it cannot.
-  using Resolver = std::function<bool(const std::string& text, std::vector<Setting>& settings, std::string& error)>;
-
   SettingOptions() = default;
   SettingOptions(const SettingOptions&) = delete;
   SettingOptions& operator=(const SettingOptions&) = delete;
 
   // Registers the options on cmd; this object must outlive the parse.
   void AddTo(CLI::App& cmd);
-  // Registers one more repeatable option whose values resolve reads, in command-line order
-  // with the others.
-  CLI::Option* AddSource(CLI::App& cmd, const std::string& name, const std::string& help, Resolver resolve);
 
   // The settings given, in command-line order; false with a message for the first bad one.
   bool Resolve(std::vector<Setting>& settings, std::string& error) const;
@@ -93,6 +86,13 @@ public:
   static std::string ParameterHelp();
 
 private:
+  // Reads one value of an option into settings, or says why it cannot.
+  using Resolver = std::function<bool(const std::string& text, std::vector<Setting>& settings, std::string& error)>;
+
+  // Registers one repeatable option whose values resolve reads, in command-line order with the
+  // others.
+  CLI::Option* AddOption(CLI::App& cmd, const std::string& name, const std::string& help, Resolver resolve);
+
   struct Given
   {
     const Resolver* resolve;

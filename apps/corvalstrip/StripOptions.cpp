@@ -20,7 +20,7 @@ void StripOptions::AddTo(CLI::App& cmd)
   mSettings.AddTo(cmd);
 }
 
-bool StripOptions::Resolve(StripSetup& setup, std::string& error) const
+bool StripOptions::Resolve(StripSetup& setup, std::string& error, size_t* presetSettings) const
 {
   StripSetup resolved;
   if (!mState.empty())
@@ -32,6 +32,8 @@ bool StripOptions::Resolve(StripSetup& setup, std::string& error) const
   }
   if (!mPreset.empty() && !LoadPreset(mPreset, resolved.settings, error))
     return false;
+  if (presetSettings)
+    *presetSettings = resolved.settings.size();
   std::vector<Setting> single;
   if (!mSettings.Resolve(single, error))
     return false;

@@ -23,13 +23,16 @@ public:
   void AddTo(CLI::App& cmd);
 
   // Reads the state file and the preset, resolves the single settings and puts them into setup
-  // in the order they apply; false with a message for the first that is wrong.
-  bool Resolve(StripSetup& setup, std::string& error) const;
+  // in the order they apply; false with a message for the first that is wrong. presetSettings,
+  // if given, is how many of setup's settings (the first ones) come from the preset.
+  bool Resolve(StripSetup& setup, std::string& error, size_t* presetSettings = nullptr) const;
 
   // The state file given, or "".
   const std::string& StatePath() const { return mState; }
   // The preset file given, or "" when none or a factory preset was named.
   std::string PresetPath() const;
+  // The preset given (a factory preset's name or a file), or "".
+  const std::string& Preset() const { return mPreset; }
 
   // Applies setup to plug; a state that ends early is restored as far as it goes, with a
   // warning on stderr after prefix ("corvalstrip render: ").

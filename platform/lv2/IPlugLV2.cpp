@@ -18,7 +18,8 @@ bool SameBits(float a, float b)
 
 } // namespace
 
-IPlugLV2::IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_Map* map)
+IPlugLV2::IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_Map* map,
+                   const LV2InlineDisplayQueue* queue)
   : mDescription(BundleLV2Description())
   , mPorts{mDescription.nParams}
   , mPlug(BundleMakePlug(InstanceInfo{}))
@@ -39,6 +40,8 @@ IPlugLV2::IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_M
     mAtomChunk = map->map(map->handle, LV2_ATOM__Chunk);
     mStateKey = map->map(map->handle, mDescription.stateChunkURI);
   }
+  if (mDescription.curve)
+    mDisplay = std::make_unique<LV2InlineDisplay>(*mDescription.curve, *mPlug, queue);
   mPlug->SetChannelCount(mNChans);
   // The processor's buffers are made here, for the longest block; the reset at the first run
   // asks for the same length and so keeps them.
@@ -112,6 +115,9 @@ void IPlugLV2::Run(uint32_t nFrames)
   {
     ApplyPortValues(false);
   }
+  // A value moved by the ports or by a restore since the last run: the host draws it anew.
+  if (mDisplay)
+    mDisplay->Notice(*mPlug);
   // The host's switch fades between the plug-in and its input delayed alike; the plug-in
   // runs either way.
   const bool enabled = HostEnabled();
@@ -184,6 +190,11 @@ LV2_State_Status IPlugLV2::Restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
     return LV2_STATE_ERR_UNKNOWN;
   }
   return LV2_STATE_SUCCESS;
+}
+
+const LV2InlineDisplayImage* IPlugLV2::RenderInlineDisplay(uint32_t maxWidth, uint32_t maxHeight)
+{
+  return mDisplay ? mDisplay->Render(*mPlug, static_cast<double>(mSampleRate), maxWidth, maxHeight) : nullptr;
 }
 
 } // namespace iplug

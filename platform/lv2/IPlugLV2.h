@@ -15,6 +15,10 @@
 // of a size outside the bundle's range, is refused with LV2_STATE_ERR_BAD_TYPE and changes
 // nothing; any other chunk is read as far as it goes (bytes after the state are ignored).
 //
+// The inline display (when the bundle's binding gives the plug-in one): run notices that a
+// parameter moved and asks the host to render, which it does on a thread of its own; see
+// LV2InlineDisplay.
+//
 // Blocks: the host's longest block, from its options, is what the processor is set up and
 // reset for before audio starts; a longer block runs in pieces of that length, so that the
 // reset before a longer block (which puts every gain on its target at once) never happens
@@ -23,6 +27,7 @@
 #include "IPlugAAX.h"
 #include "LV2Binding.h"
 #include "LV2HostBypass.h"
+#include "LV2InlineDisplay.h"
 #include "LV2Ports.h"
 
 #include <lv2/core/lv2.h>
@@ -45,9 +50,10 @@ public:
 
   // nChans: 1 (mono) or 2 (stereo). maxBlock: the longest block the host announced, or 0 (the
   // processor's default length is taken). map: the host's URID map, or nullptr (then the
-  // state cannot be saved or restored). Throws if the plug-in cannot be made or does not run
-  // at that rate.
-  IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_Map* map);
+  // state cannot be saved or restored). queue: the host's queue_draw feature of the inline
+  // display, or nullptr. Throws if the plug-in cannot be made or does not run at that rate.
+  IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_Map* map,
+           const LV2InlineDisplayQueue* queue = nullptr);
   ~IPlugLV2();
   IPlugLV2(const IPlugLV2&) = delete;
   IPlugLV2& operator=(const IPlugLV2&) = delete;
@@ -58,6 +64,10 @@ public:
 
   LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle);
   LV2_State_Status Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+  // The inline display's render call; nullptr when the plug-in has none or the host offers no
+  // room.
+  const LV2InlineDisplayImage* RenderInlineDisplay(uint32_t maxWidth, uint32_t maxHeight);
 
 private:
   // Stores the port values that changed since they were last applied (all of them when all
@@ -82,6 +92,7 @@ private:
   std::array<float*, 2> mAudioOut{};
   bool mFirstRun = true; // the next run is the first since activation
   LV2HostBypass mHostBypass;
+  std::unique_ptr<LV2InlineDisplay> mDisplay; // when the plug-in has one
 
   LV2_URID mAtomChunk = 0;
   LV2_URID mStateKey = 0;

@@ -1,4 +1,5 @@
-// The DSP binary's entry: the two descriptors (mono, stereo) and the state interface. No
+// The DSP binary's entry: the two descriptors (mono, stereo), the state interface and the
+// inline display's interface. No
 // exception leaves these functions: instantiation that fails gives the host no instance.
 
 #include "IPlugLV2.h"
@@ -62,7 +63,8 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
                          : BundleLV2Description().plugins[1].nChans;
     const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map));
     const auto* options = static_cast<const LV2_Options_Option*>(FindFeature(features, LV2_OPTIONS__options));
-    return new IPlugLV2(nChans, rate, AnnouncedBlockLength(options, map), map);
+    const auto* queue = static_cast<const LV2InlineDisplayQueue*>(FindFeature(features, kLV2InlineDisplayQueueDrawURI));
+    return new IPlugLV2(nChans, rate, AnnouncedBlockLength(options, map), map, queue);
   }
   catch (const std::exception&)
   {
@@ -111,11 +113,28 @@ LV2_State_Status RestoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
 
 const LV2_State_Interface kStateInterface = {SaveState, RestoreState};
 
+// The host's thread for it, never the audio thread; an image that cannot be made is none.
+LV2InlineDisplayImage* RenderInlineDisplay(LV2_Handle handle, uint32_t maxWidth, uint32_t maxHeight)
+{
+  try
+  {
+    return const_cast<LV2InlineDisplayImage*>(Self(handle)->RenderInlineDisplay(maxWidth, maxHeight));
+  }
+  catch (const std::exception&)
+  {
+    return nullptr;
+  }
+}
+
+const LV2InlineDisplayInterface kInlineDisplayInterface = {RenderInlineDisplay};
+
 // The extensions the plug-in answers for, by URI.
 const void* ExtensionData(const char* uri)
 {
   if (std::strcmp(uri, LV2_STATE__interface) == 0)
     return &kStateInterface;
+  if (BundleLV2Description().curve && std::strcmp(uri, kLV2InlineDisplayInterfaceURI) == 0)
+    return &kInlineDisplayInterface;
   return nullptr;
 }
 

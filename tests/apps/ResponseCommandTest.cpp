@@ -4,7 +4,9 @@
 
 #include "AppTestSupport.h"
 #include "Chart.h"
+#include "ColourFigures.h"
 #include "Corvalstrip.h"
+#include "PresetFile.h"
 #include "ResponseCharts.h"
 #include "Settings.h"
 #include "StateFile.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -186,6 +189,28 @@ TEST(ResponseCommand, ChartShowsTheNumbersOfTheSameSettings)
   }
 }
 
+TEST(ResponseCommand, CsvAtDefaultSettingsIsTheColourFilters)
+{
+  // Every row from 20 Hz to 16 kHz, the range of the strip's neutral figures, at rates either
+  // side of the default.
+  for (const char* rate : {"44100", "48000", "96000"})
+  {
+    const ProgramResult r = RunProgram({"response", "--csv", "--rate", rate});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Csv csv = ParseCsv(r.out);
+    int checked = 0;
+    for (const auto& row : csv.rows)
+    {
+      if (row[0] > corvalstrip::test::kNeutralHz[std::size(corvalstrip::test::kNeutralHz) - 1])
+        break;
+      EXPECT_NEAR(row[1], corvalstrip::test::ColourDB(row[0], std::stod(rate)), corvalstrip::test::kNeutralToleranceDb)
+        << row[0] << " Hz at " << rate << " Hz";
+      ++checked;
+    }
+    EXPECT_GT(checked, 200) << rate;
+  }
+}
+
 TEST(ResponseCommand, CsvHasARowPerFrequencyAndTwoColumnsPerCurve)
 {
   const ProgramResult r =
@@ -256,6 +281,45 @@ TEST(ResponseCommand, ALegendLabelReadsBackAsTheSameCurve)
     EXPECT_EQ(row[2], row[4]);
     EXPECT_EQ(row[1], row[5]);
     EXPECT_EQ(row[2], row[6]);
+  }
+}
+
+TEST(ResponseCommand, APresetAppliesBeforeTheSettingsOfTheCommandAndOfAGroup)
+{
+  TempDir dir;
+  apptest::WriteBytes(dir.Path("presence.preset"), "# a presence lift\nMid Freq = 1.6kHz\nMid Gain = 6.0 dB\n");
+  // The factory preset spelled out as single settings, each exactly.
+  std::vector<std::string> spelled = {"response", "--csv", "--points", "25"};
+  for (const corvalstrip::app::Setting& s :
+       corvalstrip::app::PresetSettings(*corvalstrip::FindFactoryPreset("Warm Vocal")))
+  {
+    char value[64];
+    std::snprintf(value, sizeof value, "%.17g", s.value);
+    spelled.insert(spelled.end(), {"--set", std::to_string(s.index + 1) + "=" + value});
+  }
+  spelled.insert(spelled.end(), {"--set", "Mid Gain=-3"});
+  const ProgramResult byHand = RunProgram(spelled);
+  ASSERT_EQ(byHand.exitCode, 0) << byHand.err;
+
+  const ProgramResult r = RunProgram(
+    {"response", "--csv", "--points", "25", "--mid-gain", "-3", "--preset", "warm vocal", "--compare",
+     "Mid Gain=-3, preset=Warm Vocal", "--compare", "preset=" + dir.Path("presence.preset"), "--compare",
+     "Mid Freq=1.6kHz, Mid Gain=6"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Csv csv = ParseCsv(r.out);
+  ASSERT_EQ(csv.header.size(), 9u);
+  EXPECT_EQ(csv.header[1], "Warm Vocal, Mid Gain = -3.0 dB magnitude_db");
+  EXPECT_EQ(csv.header[3], "Warm Vocal, Mid Gain = -3.0 dB magnitude_db");
+  EXPECT_EQ(csv.header[5], "presence.preset magnitude_db");
+  const Csv reference = ParseCsv(byHand.out);
+  ASSERT_EQ(csv.rows.size(), reference.rows.size());
+  for (size_t i = 0; i < csv.rows.size(); ++i)
+  {
+    for (size_t column : {1u, 2u, 3u, 4u})
+      EXPECT_EQ(csv.rows[i][column], reference.rows[i][1 + (column - 1) % 2]) << i << ", column " << column;
+    // The preset file is its two settings.
+    EXPECT_EQ(csv.rows[i][5], csv.rows[i][7]) << i;
+    EXPECT_EQ(csv.rows[i][6], csv.rows[i][8]) << i;
   }
 }
 
@@ -374,8 +438,27 @@ INSTANTIATE_TEST_SUITE_P(
     Refusal{"unknown group word", {"--compare", "Mid Gaine=3"}, "there is no parameter \"Mid Gaine\""},
     Refusal{"empty group", {"--compare", " , "}, "--compare \" , \": it holds no setting"},
     Refusal{"group state missing", {"--compare", "state=/nonexistent/x.state"}, "cannot open the state file"},
+    Refusal{"unknown preset", {"--preset", "Shiny"}, "there is no factory preset and no file \"Shiny\""},
+    Refusal{"unknown group preset", {"--compare", "Mid Gain=2, preset=Shiny"},
+            "--compare \"Mid Gain=2, preset=Shiny\": there is no factory preset and no file \"Shiny\""},
     Refusal{"output is a state file", {"--compare", "Mid Gain=2, state=STATE", "-o", "STATE"}, "is the state file"},
     Refusal{"output is a folder", {"-o", "DIR"}, "is a folder"}));
+
+TEST(ResponseCommand, NeverWritesOverAPresetFileItReads)
+{
+  TempDir dir;
+  const std::string preset = "Mid Freq = 1.6kHz\nMid Gain = 6.0 dB\n";
+  apptest::WriteBytes(dir.Path("mid.preset"), preset);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"response", "--preset", dir.Path("mid.preset"), "-o", dir.Path("mid.preset")},
+        std::vector<std::string>{"response", "--compare", "preset=" + dir.Path("mid.preset"), "-o", dir.Path("mid.preset")}})
+  {
+    const ProgramResult r = RunProgram(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("is the preset file"), std::string::npos) << r.err;
+    EXPECT_EQ(apptest::ReadBytes(dir.Path("mid.preset")), preset);
+  }
+}
 
 TEST(ResponseCommand, PngNeedsAnOutput)
 {

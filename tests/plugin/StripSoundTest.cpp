@@ -9,6 +9,7 @@
 // in its small-signal range, less the response to silence (which carries only the alternating
 // anti-denormal offset), transformed at the frequencies wanted.
 
+#include "ColourFigures.h"
 #include "Corvalstrip.h"
 #include "Response.h"
 
@@ -107,74 +108,20 @@ ImpulseResponse Measure(double rate, const Settings& settings)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The colour filters, from the analogue prototypes they are designed from. With the bilinear
-// transform pre-warped to the design frequency fc, the digital filter at f is the prototype at
-// s = j tan(pi f / fs) / tan(pi fc / fs). For a gain of g dB, V = 10^(|g|/20):
-//   band-pass   (s/Q) / (s^2 + s/Q + 1)
-//   peak        (s^2 + V s/Q + 1) / (s^2 + s/Q + 1)
-//   low shelf   (s^2 + V s/Q + V) / (s^2 + s/Q + 1)
-//   high shelf  (V s^2 + V s/Q + 1) / (s^2 + s/Q + 1)
-// and a cut (g < 0) is the reciprocal of the boost of the same size.
+// The colour filters, from the analogue prototypes they are designed from (ColourFigures.h).
 
-enum class Shape
-{
-  BandPass,
-  Peak,
-  LowShelf,
-  HighShelf
-};
-
-struct ColourFilter
-{
-  Shape shape;
-  double hz, q, db;
-};
-
-// The strip's colour: the pre-emphasis before the preamp, the de-emphasis after the
-// equaliser, and the wide band-pass at the end.
-constexpr ColourFilter kColour[] = {
-  {Shape::LowShelf, 200.0, 0.4, -3.0},  {Shape::Peak, 830.0, 0.38, 2.0},      {Shape::HighShelf, 5000.0, 0.28, -3.0},
-  {Shape::LowShelf, 140.0, 0.4, 3.1},   {Shape::Peak, 830.0, 0.38, -1.1},     {Shape::HighShelf, 5000.0, 0.28, 2.8},
-  {Shape::BandPass, 700.0, 0.009, 0.0},
-};
-
-Complex Prototype(const ColourFilter& c, double f, double fs)
-{
-  const Complex s(0.0, std::tan(kPi * f / fs) / std::tan(kPi * c.hz / fs));
-  const double v = std::pow(10.0, std::fabs(c.db) / 20.0);
-  const Complex poles = s * s + s / c.q + 1.0;
-  Complex h;
-  switch (c.shape)
-  {
-  case Shape::BandPass:
-    return (s / c.q) / poles;
-  case Shape::Peak:
-    h = (s * s + v * s / c.q + 1.0) / poles;
-    break;
-  case Shape::LowShelf:
-    h = (s * s + v * s / c.q + v) / poles;
-    break;
-  case Shape::HighShelf:
-    h = (v * s * s + v * s / c.q + 1.0) / poles;
-    break;
-  }
-  return c.db < 0.0 ? 1.0 / h : h;
-}
-
-double ColourDB(double f, double fs)
-{
-  double db = 0.0;
-  for (const ColourFilter& c : kColour)
-    db += DB(Prototype(c, f, fs));
-  return db;
-}
+using corvalstrip::test::ColourDB;
+using corvalstrip::test::kColour;
+using corvalstrip::test::kNeutralHz;
+using corvalstrip::test::kNeutralToleranceDb;
+using corvalstrip::test::Prototype;
 
 TEST(ColourPrototypes, BandPassHasThePublishedEdges)
 {
   // Part of the design's description of the final band-pass: flat within 0.1 dB from 50 Hz to
   // 5 kHz, its lower -3 dB point near 6.3 Hz, -1.9 dB at 20 kHz at 48 kHz and about -4 dB at
   // 44.1 kHz. It checks the prototype the expectations below are built on.
-  const ColourFilter& band = kColour[6];
+  const corvalstrip::test::ColourFilter& band = kColour[6];
   for (double f = 50.0; f <= 5000.0; f *= 1.01)
     EXPECT_GT(DB(Prototype(band, f, 48000.0)), -0.1) << f;
   EXPECT_NEAR(FindCrossing([&](double f) { return DB(Prototype(band, f, 48000.0)); }, -3.0, 1.0, 50.0), 6.3, 0.05);
@@ -206,17 +153,13 @@ class NeutralSound : public testing::TestWithParam<NeutralCase>
 {
 };
 
-// Below the decimator's band edge at every rate tested.
-constexpr double kNeutralHz[] = {20.0, 50.0, 100.0, 140.0, 200.0, 400.0, 830.0, 1500.0, 3000.0, 5000.0, 8000.0,
-                                 12000.0, 16000.0};
-
 TEST_P(NeutralSound, IsTheColourFiltersAlone)
 {
   const NeutralCase& c = GetParam();
   const ImpulseResponse r = Measure(c.rate, c.settings);
   for (int ch = 0; ch < 2; ++ch)
     for (double f : kNeutralHz)
-      EXPECT_NEAR(DB(r.At(ch, f)), ColourDB(f, c.rate) + c.levelDB, 0.002) << "channel " << ch << " at " << f << " Hz";
+      EXPECT_NEAR(DB(r.At(ch, f)), ColourDB(f, c.rate) + c.levelDB, kNeutralToleranceDb) << "channel " << ch << " at " << f << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 
 #include "CorvalstripLV2.h"
 #include "FactoryPresets.h"
+#include "LV2InlineDisplayExtension.h"
 
 #include <charconv>
 #include <cstdio>
@@ -170,9 +171,12 @@ std::string VariantTurtle(const Variant& v, const TurtleOptions& options)
   t += "\tdoap:name " + TurtleString(v.name) + " ;\n";
   t += "\tlv2:minorVersion " + std::to_string(options.minorVersion) + " ;\n";
   t += "\tlv2:microVersion " + std::to_string(options.microVersion) + " ;\n";
-  t += "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
+  // The inline display (the strip's curve in a host's mixer strip) and the host's request to
+  // draw it again.
+  t += "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , " +
+       Uri(iplug::kLV2InlineDisplayQueueDrawURI) + " ;\n";
   t += "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n";
-  t += "\tlv2:extensionData state:interface ;\n";
+  t += "\tlv2:extensionData state:interface , " + Uri(iplug::kLV2InlineDisplayInterfaceURI) + " ;\n";
   t += "\tui:ui " + Uri(kUIURI) + " ;\n";
   t += "\tpg:mainInput " + Uri(GroupUri(v, true)) + " ;\n";
   t += "\tpg:mainOutput " + Uri(GroupUri(v, false)) + " ;\n";
@@ -294,6 +298,9 @@ std::string PluginTurtle(const TurtleOptions& options)
   std::string t = std::string(kPrefixes) + "\n";
   t += Uri(kProjectURI) + "\n\ta doap:Project ;\n\tdoap:name " + TurtleString(kProjectName) +
        " ;\n\tdoap:maintainer [\n\t\tfoaf:name " + TurtleString(kMaintainer) + "\n\t] .\n\n";
+  // The inline display's terms, which no vocabulary installed with LV2 describes.
+  t += Uri(iplug::kLV2InlineDisplayInterfaceURI) + "\n\ta lv2:ExtensionData .\n\n";
+  t += Uri(iplug::kLV2InlineDisplayQueueDrawURI) + "\n\ta lv2:Feature .\n\n";
   for (const Variant& v : kVariants)
     t += VariantTurtle(v, options);
   t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n"

@@ -8,7 +8,9 @@
 #include "LV2Binding.h"
 #include "LV2Ports.h"
 #include "Latency.h"
+#include "PanelColours.h"
 #include "ParamTable.h"
+#include "StripResponse.h"
 
 #include <cstdint>
 
@@ -61,6 +63,15 @@ inline constexpr int kMaxLatency = kOversampledLatency;
 inline constexpr int kMinStateBytes = 12;
 inline constexpr int kMaxStateBytes = 1 << 20;
 
+// The inline display: the response from 20 Hz to 20 kHz within +-18 dB (every section's full
+// boost or cut fits), in the panel's colours, the curve in the name plate's gold.
+inline constexpr double kCurveGridHz[] = {100.0, 1000.0, 10000.0};
+inline constexpr double kCurveGridDb[] = {-12.0, -6.0, 6.0, 12.0};
+inline constexpr iplug::LV2CurveLook kCurveLook{
+  analysis::kLowestFrequency, analysis::kHighestFrequency, 18.0, kCurveGridHz, kCurveGridDb,
+  kPanelPaintTop, kPanelPaintBottom, kPanelInk, kPanelGold,
+};
+
 using Variant = iplug::LV2Plugin;
 
 inline constexpr iplug::LV2Description kDescription{
@@ -71,6 +82,7 @@ inline constexpr iplug::LV2Description kDescription{
   kMaxLatency,
   kMinStateBytes,
   kMaxStateBytes,
+  &kCurveLook,
 };
 
 // The two plug-ins of the bundle, by channel count.

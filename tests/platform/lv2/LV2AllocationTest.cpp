@@ -1,6 +1,8 @@
 // run() never allocates: every operator new of the process (and, outside the sanitizer builds,
 // which own the allocator, every malloc) is counted while the bundle's plug-in runs blocks of
-// many lengths, the first run after activation included.
+// many lengths, the first run after activation included, with the inline display asking the
+// host to draw as settings move. The display's render may allocate, on the host's thread for
+// it, but only when there is something new to draw.
 
 #include "AllocationCounter.h"
 #include "LV2TestHost.h"
@@ -88,6 +90,48 @@ TEST_P(LV2AllocationFree, RunNeverAllocates)
     EXPECT_EQ(count, 0) << "activation " << activation;
     lv2.Deactivate();
   }
+}
+
+TEST(LV2AllocationFree, RunNeverAllocatesWhileTheInlineDisplayFollowsTheSettings)
+{
+  DrawRequests requests;
+  Instance lv2(kStereoURI, requests.Setup());
+  ASSERT_TRUE(lv2.Valid());
+  Audio in = Audio::Signal(2, 512), out(2, 512);
+  lv2.Activate();
+  long count = 0;
+  for (int i = 0; i < 24; ++i)
+  {
+    lv2.Param(kMidFreq) = static_cast<float>(i % 7);
+    lv2.Param(kMidGain) = static_cast<float>(i % 5) * 3.0f - 6.0f;
+    lv2.Param(kHighGain) = static_cast<float>(i % 3);
+    count += AllocationsIn([&] { lv2.Run(in.In(), out.Out(), 512); });
+    // The host renders between blocks, as its GUI thread does when asked.
+    if (i % 6 == 0)
+    {
+      ASSERT_NE(lv2.Render(80, 40), nullptr);
+    }
+  }
+  EXPECT_EQ(count, 0);
+  EXPECT_GE(requests.count, 20);
+}
+
+TEST(LV2InlineDisplayRender, AllocatesOnlyWhenThereIsSomethingNewToDraw)
+{
+  Instance lv2(kStereoURI);
+  ASSERT_TRUE(lv2.Valid());
+  Audio in(2, 64), out(2, 64);
+  lv2.Activate();
+  lv2.Run(in.In(), out.Out(), 64);
+  ASSERT_NE(lv2.Render(120, 60), nullptr);
+  // Nothing changed: the image kept, nothing measured or drawn.
+  EXPECT_EQ(AllocationsIn([&] { lv2.Render(120, 60); }), 0);
+  // A setting moved: measured and drawn anew.
+  lv2.Param(kLowFreq) = 2.0f;
+  lv2.Param(kLowGain) = 6.0f;
+  lv2.Run(in.In(), out.Out(), 64);
+  EXPECT_GT(AllocationsIn([&] { lv2.Render(120, 60); }), 0);
+  EXPECT_EQ(AllocationsIn([&] { lv2.Render(120, 60); }), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Instances, LV2AllocationFree,

@@ -126,9 +126,14 @@ Instance::Instance(const char* uri, const HostSetup& setup)
   LV2_Feature mapFeature{LV2_URID__map, UridMap()};
   LV2_Feature unmapFeature{LV2_URID__unmap, UridUnmap()};
   LV2_Feature optionsFeature{LV2_OPTIONS__options, mOptions.data()};
-  const LV2_Feature* withMap[] = {&mapFeature, &unmapFeature, &optionsFeature, nullptr};
-  const LV2_Feature* none[] = {nullptr};
-  mInstance = lilv_plugin_instantiate(mPlugin, setup.rate, setup.map ? withMap : none);
+  LV2_Feature queueFeature{iplug::kLV2InlineDisplayQueueDrawURI, const_cast<iplug::LV2InlineDisplayQueue*>(setup.queueDraw)};
+  std::vector<const LV2_Feature*> features;
+  if (setup.map)
+    features = {&mapFeature, &unmapFeature, &optionsFeature};
+  if (setup.queueDraw)
+    features.push_back(&queueFeature);
+  features.push_back(nullptr);
+  mInstance = lilv_plugin_instantiate(mPlugin, setup.rate, features.data());
   if (!mInstance)
     return;
   for (uint32_t p = 0; p < kFirstAudioPort; ++p)
@@ -171,6 +176,17 @@ void Instance::Run(const float* const* in, float* const* out, uint32_t nFrames)
 const LV2_State_Interface* Instance::State() const
 {
   return static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(mInstance, LV2_STATE__interface));
+}
+
+const iplug::LV2InlineDisplayInterface* Instance::InlineDisplay() const
+{
+  return static_cast<const iplug::LV2InlineDisplayInterface*>(
+    lilv_instance_get_extension_data(mInstance, iplug::kLV2InlineDisplayInterfaceURI));
+}
+
+const iplug::LV2InlineDisplayImage* Instance::Render(uint32_t maxWidth, uint32_t maxHeight) const
+{
+  return InlineDisplay()->render(lilv_instance_get_handle(mInstance), maxWidth, maxHeight);
 }
 
 Reference::Reference(int nChans)

@@ -6,12 +6,14 @@
 
 #include "Corvalstrip.h"
 #include "CorvalstripLV2.h"
+#include "LV2InlineDisplayExtension.h"
 
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +51,23 @@ struct HostSetup
   int maxBlockLength = 0;     // 0: not given
   int nominalBlockLength = 0; // 0: not given
   bool map = true;            // pass the URID map (and with it the options)
+  // The inline display's queue_draw feature, or nullptr: not given.
+  const iplug::LV2InlineDisplayQueue* queueDraw = nullptr;
+};
+
+// A host's queue_draw for the inline display: counts the requests, from any thread.
+struct DrawRequests
+{
+  std::atomic<int> count{0};
+  iplug::LV2InlineDisplayQueue feature{this, [](void* handle) { ++static_cast<DrawRequests*>(handle)->count; }};
+
+  // What a host that gives the feature passes at instantiation.
+  HostSetup Setup() const
+  {
+    HostSetup setup;
+    setup.queueDraw = &feature;
+    return setup;
+  }
 };
 
 // One instance of a plug-in of the bundle, its control ports connected to buffers of its own.
@@ -76,6 +95,10 @@ public:
   void Run(const float* const* in, float* const* out, uint32_t nFrames);
 
   const LV2_State_Interface* State() const;
+  // The inline display's interface, or nullptr when the plug-in answers none.
+  const iplug::LV2InlineDisplayInterface* InlineDisplay() const;
+  // Its render call.
+  const iplug::LV2InlineDisplayImage* Render(uint32_t maxWidth, uint32_t maxHeight) const;
 
 private:
   const LilvPlugin* mPlugin = nullptr;

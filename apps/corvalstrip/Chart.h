@@ -5,6 +5,8 @@
 // title, tick labels and a legend; without one it is the plot alone, edge to edge, for a
 // small display.
 
+#include "PanelColours.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -27,16 +29,16 @@ constexpr Colour Hex(unsigned v)
   return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0};
 }
 
-// The panel's colours (tools/artwork draws the panel in them).
-inline constexpr Colour kPaintTop = Hex(0x4c5866);
-inline constexpr Colour kPaintBottom = Hex(0x3c4653);
-inline constexpr Colour kInk = Hex(0xf2f0e6);    // silk-screen legends
-inline constexpr Colour kGold = Hex(0xd9b86a);   // the name plate's lettering
-inline constexpr Colour kRed = Hex(0xf0806c);    // knob caps
-inline constexpr Colour kBlue = Hex(0x86b2de);
-inline constexpr Colour kSilver = Hex(0xe2e4e6);
-inline constexpr Colour kLamp = Hex(0xffd27a);   // the lit switch
-inline constexpr Colour kKnobShade = Hex(0x8a9096); // the knobs' shaded side
+// The panel's colours.
+inline constexpr Colour kPaintTop = Hex(kPanelPaintTop);
+inline constexpr Colour kPaintBottom = Hex(kPanelPaintBottom);
+inline constexpr Colour kInk = Hex(kPanelInk);    // silk-screen legends
+inline constexpr Colour kGold = Hex(kPanelGold);  // the name plate's lettering
+inline constexpr Colour kRed = Hex(kPanelRed);    // knob caps
+inline constexpr Colour kBlue = Hex(kPanelBlue);
+inline constexpr Colour kSilver = Hex(kPanelSilver);
+inline constexpr Colour kLamp = Hex(kPanelLamp);  // the lit switch
+inline constexpr Colour kKnobShade = Hex(kPanelKnobShade); // the knobs' shaded side
 
 // The colour of the index-th line of a chart with several.
 Colour LineColour(int index);
