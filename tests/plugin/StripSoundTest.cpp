@@ -118,9 +118,9 @@ using corvalstrip::test::Prototype;
 
 TEST(ColourPrototypes, BandPassHasThePublishedEdges)
 {
-  // Part of the design's description of the final band-pass: flat within 0.1 dB from 50 Hz to
-  // 5 kHz, its lower -3 dB point near 6.3 Hz, -1.9 dB at 20 kHz at 48 kHz and about -4 dB at
-  // 44.1 kHz. It checks the prototype the expectations below are built on.
+  // What the final band-pass is meant to do: flat within 0.1 dB from 50 Hz to 5 kHz, its lower
+  // -3 dB point near 6.3 Hz, -1.9 dB at 20 kHz at 48 kHz and about -4 dB at 44.1 kHz. It checks
+  // the prototype the expectations below are built on.
   const corvalstrip::test::ColourFilter& band = kColour[6];
   for (double f = 50.0; f <= 5000.0; f *= 1.01)
     EXPECT_GT(DB(Prototype(band, f, 48000.0)), -0.1) << f;
