@@ -105,10 +105,13 @@ bool Eventually(F&& condition, std::chrono::milliseconds timeout = 10s)
 class Child
 {
 public:
-  Child(const std::vector<std::string>& args, const std::string& output)
+  // In that folder, if one is given.
+  Child(const std::vector<std::string>& args, const std::string& output, const std::string& folder = "")
   {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!folder.empty())
+      posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
@@ -221,7 +224,8 @@ protected:
   void Open(const char* uri)
   {
     mJalvLog = mFolder.File("jalv-" + std::to_string(++mRuns) + ".log");
-    mJalv = std::make_unique<Child>(std::vector<std::string>{"jalv.gtk3", uri}, mJalvLog);
+    // In the test's folder, where its file dialog then opens.
+    mJalv = std::make_unique<Child>(std::vector<std::string>{"jalv.gtk3", uri}, mJalvLog, mFolder.Path());
     ASSERT_TRUE(mJalv->Started());
     ASSERT_TRUE(Eventually([this] { return FindEditor() != 0 || !mJalv->Running(); }))
       << "no editor window appeared:\n" << ReadFile(mJalvLog);
@@ -419,41 +423,57 @@ protected:
     return WordAfter(ports.output, port, "port playback latency = [ ");
   }
 
-  // Saves jalv's state into a folder as a user does (Ctrl+S, a path typed into the dialog,
-  // Return) and returns the saved value of a port, or "" if none was saved.
+  // Saves jalv's state into a folder as a user does (Ctrl+S, a name typed into the dialog,
+  // Return) and returns the saved value of a port, or "" if none was saved. GTK's dialog passes
+  // over a Return while it still looks at what was typed, and a busy machine may lose the first
+  // keys of a dialog just mapped, so Return is pressed until the dialog goes, and the whole
+  // save is tried again if nothing was saved.
   std::string SavedPortValue(const std::string& symbol)
   {
-    const std::string folder = mFolder.File("saved-" + std::to_string(mRuns));
-    XDo({"key", "ctrl+s"});
-    // The dialog is up once a second top-level window of jalv's is mapped.
-    if (!Eventually([this] { return MappedTopLevels() >= 2; }, 5s))
-      return "";
-    std::this_thread::sleep_for(300ms);
-    XDo({"type", "--delay", "5", folder});
-    std::this_thread::sleep_for(200ms);
-    XDo({"key", "Return"});
-    const std::string stateFile = folder + "/state.ttl";
-    std::string state;
-    Eventually([&] {
-      state = ReadFile(stateFile);
-      return state.find("lv2:symbol \"" + symbol + "\"") != std::string::npos;
-    });
-    const size_t port = state.find("lv2:symbol \"" + symbol + "\"");
-    if (port == std::string::npos)
-      return "";
-    return WordAfter(state, port, "pset:value ");
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+      const std::string name = "saved-" + std::to_string(mRuns) + "-" + std::to_string(attempt);
+      const std::string stateFile = mFolder.File(name + "/state.ttl");
+      XDo(MoveTo(kGainCentreX, kGainCentreY));
+      XDo({"key", "ctrl+s"});
+      Window dialog = 0;
+      if (!Eventually([&] { return (dialog = OtherMappedTopLevel()) != 0; }, 5s))
+        continue;
+      // Keys go to the window under the pointer on a display without a window manager.
+      XDo({"mousemove", "--window", std::to_string(dialog), "40", "40"});
+      std::this_thread::sleep_for(300ms);
+      XDo({"type", "--delay", "20", name});
+      std::string state;
+      const auto saved = [&] {
+        state = ReadFile(stateFile);
+        return state.find("lv2:symbol \"" + symbol + "\"") != std::string::npos;
+      };
+      for (int press = 0; press < 10 && !saved(); ++press)
+      {
+        if (OtherMappedTopLevel() == dialog)
+          XDo({"key", "Return"});
+        Eventually(saved, 1s);
+      }
+      if (saved())
+        return WordAfter(state, state.find("lv2:symbol \"" + symbol + "\""), "pset:value ");
+      // Nothing saved: the dialog is closed before the next try.
+      if (OtherMappedTopLevel() == dialog)
+        XDo({"key", "Escape"});
+      Eventually([&] { return OtherMappedTopLevel() == 0; }, 5s);
+    }
+    return "";
   }
 
-  int MappedTopLevels()
+  // A mapped top-level window of some size other than jalv's own (its file dialog), or 0.
+  Window OtherMappedTopLevel()
   {
-    int mapped = 0;
     for (Window top : TopLevels())
     {
       XWindowAttributes a{};
-      if (XGetWindowAttributes(mDisplay, top, &a) && a.map_state == IsViewable && a.width > 100)
-        ++mapped;
+      if (top != mTop && XGetWindowAttributes(mDisplay, top, &a) && a.map_state == IsViewable && a.width > 100)
+        return top;
     }
-    return mapped;
+    return 0;
   }
 
   static inline std::string sMissing;
@@ -472,7 +492,8 @@ TEST_F(JalvGtk, ShowsTheEditorAndADragOnAKnobChangesItsPort)
 {
   ASSERT_NO_FATAL_FAILURE(Open(kStereoURI));
   EXPECT_TRUE(ShowsThePanel());
-  EXPECT_EQ(OutputLatency(), "16");
+  // jalv tells JACK once the plug-in has run and reported its latency.
+  EXPECT_TRUE(Eventually([this] { return OutputLatency() == "16"; }, 5s)) << "JACK reports " << OutputLatency();
 
   // One knob height up is a quarter of the range: "Preamp Gain" from 0 to +12 dB.
   XDo(MoveTo(kGainCentreX, kGainCentreY));
