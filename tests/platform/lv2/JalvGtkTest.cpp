@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -196,6 +197,19 @@ protected:
     // window found by one request may be gone by the next: such an error only means "not this
     // one" here, where Xlib's default handler would end the test program.
     XSetErrorHandler(&IgnoreVanishedWindows);
+
+    // jalv and GTK keep their settings, recent files and caches in the test's folder, never in
+    // the user's, keep GSettings in memory, and look for no session or accessibility bus, so that
+    // what a desktop session has or lacks changes nothing.
+    for (const char* folder : {"config", "data", "cache"})
+      std::filesystem::create_directories(mFolder.File(folder));
+    ::setenv("HOME", mFolder.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", mFolder.File("config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", mFolder.File("data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", mFolder.File("cache").c_str(), 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
     // A JACK server of this test's own, which no other test or user shares, and no client
     // starts one of its own if it is not there.
