@@ -156,16 +156,26 @@ public:
   }
 
   // ardour7-export of the snapshot's session range as 32-bit float. ardour7-export has been
-  // seen to hang, rarely (once in some hundreds of exports on a loaded machine), before its export
-  // had started; an export that does not finish in time is made once more, and says so.
+  // seen to hang, rarely, before its export had started, and on a loaded machine to abort in
+  // its own export code ("double free or corruption", about one export in ten when eight run at
+  // once, whatever plug-in the session holds: x42's fil4 as often as this one). An export that
+  // does not finish in time, or that ends by a signal, is made again, and the test says so.
   Audio Export(const std::string& snapshot)
   {
     const std::string path = File(snapshot + "-export.wav");
     const std::vector<std::string> command = {CORVALSTRIP_ARDOUR_EXPORT, "-b", "float", "-o", path, Dir(), snapshot};
-    if (Run(command, "ardour7-export", true).exitCode == kTimedOut)
+    constexpr int kAttempts = 5;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt)
     {
-      std::cout << "ardour7-export did not finish in " << kTimeLimit << " s: exporting again\n";
-      Run(command, "ardour7-export");
+      std::error_code ec;
+      fs::remove(path, ec);
+      const bool last = attempt == kAttempts;
+      const ProgramResult run = Run(command, "ardour7-export", !last);
+      if (last || (run.exitCode != kTimedOut && run.exitCode != kEndedBySignal))
+        break;
+      std::cout << "ardour7-export " << (run.exitCode == kTimedOut ? "did not finish in time" : "ended by a signal")
+                << " (attempt " << attempt << "): exporting again\n"
+                << run.output << "\n";
     }
     std::string error;
     Audio exported = ReadWav(path, error);
@@ -194,13 +204,14 @@ public:
 
 private:
   // Runs an Ardour program under a time limit (a hung Ardour must not hold the suite); a
-  // failure is the test's unless it is a time-out that the caller takes care of.
-  ProgramResult Run(const std::vector<std::string>& command, const char* what, bool mayTimeOut = false)
+  // failure is the test's unless it is a time-out or a death by a signal that the caller takes
+  // care of.
+  ProgramResult Run(const std::vector<std::string>& command, const char* what, bool mayEndAbnormally = false)
   {
     std::vector<std::string> args = {"timeout", "-k", "10", std::to_string(kTimeLimit)};
     args.insert(args.end(), command.begin(), command.end());
     const ProgramResult run = RunProgram(args, mEnv);
-    if (!(mayTimeOut && run.exitCode == kTimedOut))
+    if (!(mayEndAbnormally && (run.exitCode == kTimedOut || run.exitCode == kEndedBySignal)))
     {
       EXPECT_EQ(run.exitCode, 0) << what << " failed"
                                  << (run.exitCode == kTimedOut ? " (it did not finish in time)" : "") << ":\n"
@@ -212,6 +223,8 @@ private:
   // Ardour's programs take a few seconds here; `timeout` exits with 124 when the limit ends one.
   static constexpr int kTimeLimit = 90;
   static constexpr int kTimedOut = 124;
+  // `timeout` passes on a signal that ended the program by ending itself with it.
+  static constexpr int kEndedBySignal = -1;
 
   TempFolder mFolder;
   std::vector<std::string> mEnv;
