@@ -423,10 +423,12 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sa
   // A. Per-block set-up, the designs made again only where their inputs changed.
   SetUpChangedBlock(fs);
 
+  // The "Mic Pre" parameter is read only for the oversampled forms, which alone use it.
+  const int32_t subSteps = oversample.load(relaxed);
   const BlockSettings s{active.load(relaxed) != 0,
                         highPass.load(relaxed) != 0,
-                        oversample.load(relaxed),
-                        static_cast<int>(GetParam(kMicPre)->Value()),
+                        subSteps,
+                        subSteps != 0 ? static_cast<int>(GetParam(kMicPre)->Value()) : 0,
                         micPre.load(relaxed) != 0 ? 1 : 0,
                         drive.load(relaxed),
                         trim.load(relaxed),
