@@ -6,8 +6,15 @@
 // equaliser through the same host loop where lilv finds it.
 //
 //   session_bench [--rounds R] [--samples S] [--instances 1,8,...] [--blocks 32,...]
-//                 [--paths lv2,direct,fil4] [--oversampling off,on] [--raw FILE]
+//                 [--paths lv2,direct,fil4] [--oversampling off,on] [--input-blocks K] [--raw FILE]
 //   session_bench --table FILE...
+//
+// Each instance plays its own noise. By default that is one block of it, the same block at every
+// run; --input-blocks K gives each instance K blocks of noise, played in turn, as a host brings
+// new audio to every block. The distinction matters for a plug-in whose work branches on the
+// signal (the strip's saturation, through the library's tanh and atan): a single instance that
+// meets the same few samples again and again lets the processor's branch predictor learn their
+// outcomes, which many instances with noise of their own, or fresh audio, never allow.
 //
 // Every round measures every cell once, in the same order; the table gives each cell's median
 // over the rounds. --raw appends each measurement as a line to FILE, and --table prints the
@@ -128,9 +135,9 @@ struct Urids
 class Lv2Instance
 {
 public:
-  Lv2Instance(LilvWorld* world, const LilvPlugin* plugin, Urids& urids, int block, bool oversampling,
+  Lv2Instance(LilvWorld* world, const LilvPlugin* plugin, Urids& urids, int block, bool oversampling, int inputBlocks,
               std::mt19937& rng)
-    : mBlock(block), mMaxBlock(block)
+    : mBlock(block), mMaxBlock(block), mInputBlocks(inputBlocks)
   {
     const uint32_t nPorts = lilv_plugin_get_num_ports(plugin);
     mControls.assign(nPorts, 0.0f);
@@ -167,8 +174,10 @@ public:
       const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
       if (lilv_port_is_a(plugin, port, audio))
       {
+        if (isInput)
+          mInPorts[audioIn % 2] = p;
         std::vector<float>& buffer = isInput ? mIn[audioIn++ % 2] : mOut[audioOut++ % 2];
-        buffer = isInput ? Noise(rng, block) : std::vector<float>(static_cast<size_t>(block));
+        buffer = isInput ? Noise(rng, block * inputBlocks) : std::vector<float>(static_cast<size_t>(block));
         lilv_instance_connect_port(mInstance, p, buffer.data());
       }
       else if (lilv_port_is_a(plugin, port, control))
@@ -215,6 +224,14 @@ public:
       auto* out = reinterpret_cast<LV2_Atom*>(mAtomOut.data());
       *out = {static_cast<uint32_t>(mAtomOut.size() * sizeof(uint64_t) - sizeof(LV2_Atom)), mChunkType};
     }
+    if (mInputBlocks > 1)
+    {
+      // The next block of this instance's noise.
+      mNext = (mNext + 1) % mInputBlocks;
+      for (int c = 0; c < 2; ++c)
+        if (!mIn[c].empty())
+          lilv_instance_connect_port(mInstance, mInPorts[c], mIn[c].data() + static_cast<size_t>(mNext) * mBlock);
+    }
     lilv_instance_run(mInstance, static_cast<uint32_t>(mBlock));
   }
 
@@ -222,6 +239,9 @@ private:
   LilvInstance* mInstance = nullptr;
   int32_t mBlock;
   int32_t mMaxBlock;
+  int mInputBlocks;
+  int mNext = 0;
+  uint32_t mInPorts[2]{};
   std::vector<LV2_Options_Option> mOptions;
   std::vector<float> mControls;
   std::vector<float> mIn[2], mOut[2];
@@ -233,8 +253,8 @@ private:
 class DirectInstance
 {
 public:
-  DirectInstance(int block, bool oversampling, std::mt19937& rng)
-    : mPlug(corvalstrip::MakePlug(iplug::InstanceInfo{})), mBlock(block)
+  DirectInstance(int block, bool oversampling, int inputBlocks, std::mt19937& rng)
+    : mPlug(corvalstrip::MakePlug(iplug::InstanceInfo{})), mBlock(block), mInputBlocks(inputBlocks)
   {
     for (const Setting& s : kStripSettings)
       Set(s.index, s.value);
@@ -242,7 +262,7 @@ public:
     mPlug->InitialiseProcessing(static_cast<float>(kRate));
     for (int c = 0; c < 2; ++c)
     {
-      const std::vector<float> noise = Noise(rng, block);
+      const std::vector<float> noise = Noise(rng, block * inputBlocks);
       mIn[c].assign(noise.begin(), noise.end());
       mOut[c].assign(static_cast<size_t>(block), 0.0);
     }
@@ -250,7 +270,10 @@ public:
 
   void Run()
   {
-    double* in[2] = {mIn[0].data(), mIn[1].data()};
+    // The next block of this instance's noise.
+    mNext = mInputBlocks > 1 ? (mNext + 1) % mInputBlocks : 0;
+    const size_t at = static_cast<size_t>(mNext) * static_cast<size_t>(mBlock);
+    double* in[2] = {mIn[0].data() + at, mIn[1].data() + at};
     double* out[2] = {mOut[0].data(), mOut[1].data()};
     mPlug->ProcessBlock(in, out, mBlock);
   }
@@ -264,6 +287,8 @@ private:
 
   std::unique_ptr<corvalstrip::Corvalstrip> mPlug;
   int mBlock;
+  int mInputBlocks;
+  int mNext = 0;
   std::vector<double> mIn[2], mOut[2];
 };
 
@@ -275,6 +300,7 @@ struct Options
   std::vector<int> blocks{32, 64, 128, 512};
   std::vector<Path> paths{Path::Lv2, Path::Direct, Path::Fil4};
   std::vector<int> oversampling{0, 1};
+  int inputBlocks = 1; // blocks of noise each instance plays in turn
   std::string raw;
   std::vector<std::string> tables;
 };
@@ -325,6 +351,8 @@ Options Parse(int argc, char** argv)
       o.instances = IntList(argv[++i]);
     else if (a == "--blocks" && hasValue)
       o.blocks = IntList(argv[++i]);
+    else if (a == "--input-blocks" && hasValue)
+      o.inputBlocks = std::max(1, std::atoi(argv[++i]));
     else if (a == "--raw" && hasValue)
       o.raw = argv[++i];
     else if (a == "--paths" && hasValue)
@@ -355,7 +383,8 @@ Options Parse(int argc, char** argv)
     {
       std::fprintf(stderr,
                    "usage: session_bench [--rounds R] [--samples S] [--instances 1,8,32,128] [--blocks 32,64,128,512]\n"
-                   "                     [--paths lv2,direct,fil4] [--oversampling off,on] [--raw FILE]\n"
+                   "                     [--paths lv2,direct,fil4] [--oversampling off,on] [--input-blocks K]\n"
+                   "                     [--raw FILE]\n"
                    "       session_bench --table FILE...\n");
       std::exit(2);
     }
@@ -508,7 +537,7 @@ int main(int argc, char** argv)
             {
               std::vector<std::unique_ptr<DirectInstance>> instances;
               for (int i = 0; i < n; ++i)
-                instances.push_back(std::make_unique<DirectInstance>(block, over != 0, rng));
+                instances.push_back(std::make_unique<DirectInstance>(block, over != 0, o.inputBlocks, rng));
               ns = Measure(instances, block, o.samples);
             }
             else
@@ -516,7 +545,8 @@ int main(int argc, char** argv)
               std::vector<std::unique_ptr<Lv2Instance>> instances;
               for (int i = 0; i < n; ++i)
                 instances.push_back(
-                  std::make_unique<Lv2Instance>(world, path == Path::Lv2 ? strip : fil4, urids, block, over != 0, rng));
+                  std::make_unique<Lv2Instance>(world, path == Path::Lv2 ? strip : fil4, urids, block, over != 0,
+                                                o.inputBlocks, rng));
               ns = Measure(instances, block, o.samples);
             }
             results[{path, over, n, block}].push_back(ns);

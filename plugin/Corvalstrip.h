@@ -70,31 +70,17 @@ public:
   std::atomic<int32_t> oversample{0}; // oversampled sub-steps per sample: 0 or 2
   std::atomic<int32_t> oversampleLatency{0}; // latency that goes with it (Latency.h): 16 or 80
 
-  // The signal path, one object per channel (L, R), owned by value.
+  // The signal path, one object per channel (L, R), owned by value. What every block works on
+  // lies side by side, in the order the block meets it, so that an instance whose state has left
+  // the cache since its last block brings back few lines; the oversampling filters, which a block
+  // without oversampling never touches, come last.
   double antiDenormal = 1e-15; // offset against denormals; its sign flips every sample
-  OSAA upL, downL, upR, downR; // oversampling filters around the saturation
-  OSEQ decimL, decimR;         // bring the mid and high sections back to the base rate
-  F73 hpL, hpR;                // high-pass
-  L73 lowL, lowR;              // low shelf
-  M73 midL, midR;              // mid bell
-  H73 highL, highR;            // high shelf
   Smoother driveSmooth{kSmootherA, kSmootherB, 0.0};
   Smoother trimSmooth{kSmootherA, kSmootherB, 0.0};
   Smoother lowSmooth{kSmootherA, kSmootherB, 0.0};
   Smoother midSmooth{kSmootherA, kSmootherB, 0.0};
   Smoother highSmooth{kSmootherA, kSmootherB, 0.0};
-  Biquad outBandL, outBandR;   // final wide band-pass
-  Biquad preLowL, preLowR;     // pre-emphasis low shelf
-  Biquad postLowL, postLowR;   // de-emphasis low shelf
-  Biquad preMidL, preMidR;     // pre-emphasis peak
-  Biquad postMidL, postMidR;   // de-emphasis peak
-  Biquad preHighL, preHighR;   // pre-emphasis high shelf
-  Biquad postHighL, postHighR; // de-emphasis high shelf
-  ProcessScratch scratch;      // what the optimised block processor keeps between blocks
-
-  // exp(-2 pi / 240) and 1 minus it: the smoothers' coefficients until the first block sets them.
-  static constexpr double kSmootherA = 0.9741597847140443;
-  static constexpr double kSmootherB = 0.025840215285955703;
+  ProcessScratch scratch; // what the optimised block processor keeps between blocks
 
 private:
   // What a block's section designs are made from: the rate, the selections, and each channel's
@@ -105,6 +91,32 @@ private:
     int32_t highPass, lowFreq, midFreq;
     double low[2], mid[2]; // left, right
   };
+
+  // The inputs of the last set-up's designs, which the filters' coefficients and the smoothers'
+  // coefficients were made from; not known before the first set-up and after a reset.
+  SectionDesign mDesigned{};
+  bool mDesignKnown = false;
+
+public:
+  Biquad preLowL, preLowR;     // pre-emphasis low shelf
+  Biquad preMidL, preMidR;     // pre-emphasis peak
+  Biquad preHighL, preHighR;   // pre-emphasis high shelf
+  OSEQ decimL, decimR;         // bring the mid and high sections back to the base rate
+  F73 hpL, hpR;                // high-pass
+  L73 lowL, lowR;              // low shelf
+  M73 midL, midR;              // mid bell
+  H73 highL, highR;            // high shelf
+  Biquad postLowL, postLowR;   // de-emphasis low shelf
+  Biquad postMidL, postMidR;   // de-emphasis peak
+  Biquad postHighL, postHighR; // de-emphasis high shelf
+  Biquad outBandL, outBandR;   // final wide band-pass
+  OSAA upL, downL, upR, downR; // oversampling filters around the saturation
+
+  // exp(-2 pi / 240) and 1 minus it: the smoothers' coefficients until the first block sets them.
+  static constexpr double kSmootherA = 0.9741597847140443;
+  static constexpr double kSmootherB = 0.025840215285955703;
+
+private:
   // The smoothers' coefficients for the rate.
   void SetSmoothing(double fs);
   // Reads the settings and steps the low and mid smoothers.
@@ -115,11 +127,6 @@ private:
   void DesignMid(const SectionDesign& design);
   // The fourteen fixed colour filters, which depend on the rate alone.
   void DesignColourFilters(double fs);
-
-  // The inputs of the last set-up's designs, which the filters' coefficients and the smoothers'
-  // coefficients were made from; not known before the first set-up and after a reset.
-  SectionDesign mDesigned{};
-  bool mDesignKnown = false;
 
   // The optimised block processor in a working area.
   void ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sample** outputs, int nFrames);

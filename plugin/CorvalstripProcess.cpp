@@ -200,15 +200,18 @@ struct BlockSettings
       w.driveGain[j][k] = w.makeUp[j][k] = g;
 }
 
-// Two steps per sample (left, then right), as the trim and the high shelf take them.
-void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
+// Two steps per sample (left, then right), as the trim and the high shelf take them. Returns
+// how many samples' steps were worked out: every later sample's pair is the last one's.
+int ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 {
   int i = 0;
   for (; i < n && !steps.Settled(); ++i)
     out[i] = steps.NextPair();
+  const int worked = i;
   const Pair g = Both(steps.Value());
   for (; i < n; ++i)
     out[i] = g;
+  return worked;
 }
 
 // The anti-denormal offset (the same for both channels, its sign flipping every sample) and
@@ -261,8 +264,9 @@ void ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 // and high sections at twice the rate: the inverted signal, then a stuffed zero; a pipeline like
 // the colour filters'. The high sections are designed afresh only when their smoothed control
 // moved: a design depends on nothing else, so an unchanged control gives the coefficients they
-// already hold.
-template <bool kHighPass>
+// already hold. kHighSteady: every sample's control is the one they were designed for, so no
+// sample of the chunk makes a design and none is compared.
+template <bool kHighPass, bool kHighSteady>
 void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
 {
   StereoSection hp(p.hpL, p.hpR), low(p.lowL, p.lowR), mid(p.midL, p.midR), high(p.highL, p.highR);
@@ -276,7 +280,7 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
     if (runs(i - 3))
     {
       const int k = i - 3;
-      if (!SameBits(w.highControl[k], designed)) [[unlikely]]
+      if (!kHighSteady && !SameBits(w.highControl[k], designed)) [[unlikely]]
       {
         designed = w.highControl[k];
         p.highL.Calc(highRate, Left(designed));
@@ -311,18 +315,26 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
   high.Store(p.highL, p.highR);
 }
 
-[[gnu::noinline]] void Sections(Corvalstrip& p, ChunkWork& w, int n, bool highPass, double highRate)
+// highWorked: how many of the chunk's high-shelf controls were worked out step by step (the
+// later ones all equal the last).
+[[gnu::noinline]] void Sections(Corvalstrip& p, ChunkWork& w, int n, bool highPass, double highRate, int highWorked)
 {
   if (std::bit_cast<uint64_t>(highRate) != std::bit_cast<uint64_t>(p.scratch.highDesignRate))
   {
     p.scratch.highDesignRate = highRate;
     p.scratch.ForgetHighDesign();
   }
+  // Whether every control of the chunk is the one the high sections were designed for: the
+  // last, which every sample from highWorked on repeats, and each one worked out before it.
+  const Pair designed = p.scratch.highDesigned;
+  bool steady = SameBits(w.highControl[n - 1], designed);
+  for (int k = 0; steady && k < std::min(highWorked, n); ++k)
+    steady = SameBits(w.highControl[k], designed);
   LoadStreams<kDecimFirst, kDecimSecond>(p.decimL, p.decimR, w.midFirst, w.midSecond);
   if (highPass)
-    RunSections<true>(p, w, n, highRate);
+    steady ? RunSections<true, true>(p, w, n, highRate) : RunSections<true, false>(p, w, n, highRate);
   else
-    RunSections<false>(p, w, n, highRate);
+    steady ? RunSections<false, true>(p, w, n, highRate) : RunSections<false, false>(p, w, n, highRate);
 }
 
 // The decimator: its fold over the stuffed slots, then the centre tap, which meets the signal
@@ -423,10 +435,12 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sa
   // A. Per-block set-up, the designs made again only where their inputs changed.
   SetUpChangedBlock(fs);
 
+  // The "Mic Pre" parameter is read only for the oversampled forms, which alone use it.
+  const int32_t subSteps = oversample.load(relaxed);
   const BlockSettings s{active.load(relaxed) != 0,
                         highPass.load(relaxed) != 0,
-                        oversample.load(relaxed),
-                        static_cast<int>(GetParam(kMicPre)->Value()),
+                        subSteps,
+                        subSteps != 0 ? static_cast<int>(GetParam(kMicPre)->Value()) : 0,
                         micPre.load(relaxed) != 0 ? 1 : 0,
                         drive.load(relaxed),
                         trim.load(relaxed),
@@ -444,7 +458,7 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sa
     double* out[2] = {outputs[0] + start, outputs[1] + start};
 
     // 1. The settings' sequences.
-    ChannelSequence(highSteps, w.highControl, n);
+    const int highWorked = ChannelSequence(highSteps, w.highControl, n);
     if (fastOver)
       DriveSequence(driveSteps, w, n, 2);
     else if (s.subSteps == 0)
@@ -464,7 +478,7 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sa
       OversampledPreampAnyForm(w, n, s.subSteps, s.overCharacter);
 
     // 4. The equaliser sections, then 5. back to the base rate.
-    Sections(*this, w, n, s.highPass, 2.0 * fs);
+    Sections(*this, w, n, s.highPass, 2.0 * fs, highWorked);
     Decimate(*this, w, n);
 
     // 6. De-emphasis, band-pass, trim and the output.

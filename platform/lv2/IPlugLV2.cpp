@@ -69,8 +69,9 @@ void IPlugLV2::Activate()
   mFirstRun = true;
 }
 
-void IPlugLV2::ApplyPortValues(bool all)
+bool IPlugLV2::ApplyPortValues(bool all)
 {
+  bool moved = all;
   for (int i = 0; i < mDescription.nParams; ++i)
   {
     const float* port = mParamPorts[static_cast<size_t>(i)];
@@ -82,6 +83,7 @@ void IPlugLV2::ApplyPortValues(bool all)
     if (!all && SameBits(v, applied))
       continue;
     applied = v;
+    moved = true;
     // A port holds a float, the parameter a double. A port value that is the parameter's own
     // value in single precision leaves that value as it is: so a restored state (which hosts
     // follow with the same preset's port values) keeps its values exactly.
@@ -92,6 +94,7 @@ void IPlugLV2::ApplyPortValues(bool all)
     param->Set(static_cast<double>(v));
     mPlug->OnParamChange(i);
   }
+  return moved;
 }
 
 bool IPlugLV2::HostEnabled() const
@@ -101,23 +104,32 @@ bool IPlugLV2::HostEnabled() const
 
 void IPlugLV2::Run(uint32_t nFrames)
 {
+  bool portsMoved = false;
   if (mFirstRun)
   {
     // What the host set before the first block takes effect at once: the values are stored,
     // then the reset puts the smoothers on them, so the first block plays without a glide,
     // and the host's switch is where it stands, without a fade.
-    ApplyPortValues(true);
+    portsMoved = ApplyPortValues(true);
     mPlug->InitialiseProcessingUpTo(mSampleRate, mMaxBlock);
     mHostBypass.Reset(HostEnabled());
     mFirstRun = false;
   }
   else
   {
-    ApplyPortValues(false);
+    portsMoved = ApplyPortValues(false);
   }
   // A value moved by the ports or by a restore since the last run: the host draws it anew.
+  // With neither, the values are those the display last noticed, and are not read again.
   if (mDisplay)
-    mDisplay->Notice(*mPlug);
+  {
+    const uint32_t restores = mRestores.load(std::memory_order_acquire);
+    if (portsMoved || restores != mRestoresNoticed)
+    {
+      mRestoresNoticed = restores;
+      mDisplay->Notice(*mPlug);
+    }
+  }
   // The host's switch fades between the plug-in and its input delayed alike; the plug-in
   // runs either way.
   const bool enabled = HostEnabled();
@@ -187,8 +199,12 @@ LV2_State_Status IPlugLV2::Restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
   }
   catch (const std::bad_alloc&)
   {
+    // Some values may have been stored before the failure.
+    mRestores.fetch_add(1, std::memory_order_release);
     return LV2_STATE_ERR_UNKNOWN;
   }
+  // The values are stored: the next run that sees this count sees them.
+  mRestores.fetch_add(1, std::memory_order_release);
   return LV2_STATE_SUCCESS;
 }
 

@@ -35,6 +35,7 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -71,8 +72,9 @@ public:
 
 private:
   // Stores the port values that changed since they were last applied (all of them when all
-  // is set) and runs the change handler for each.
-  void ApplyPortValues(bool all);
+  // is set) and runs the change handler for each. Returns whether any port differed from the
+  // value last applied (always, when all is set).
+  bool ApplyPortValues(bool all);
   // Whether the host's bypass switch says the plug-in is in circuit: off is zero or below; a
   // value that is not a number leaves it in.
   bool HostEnabled() const;
@@ -93,6 +95,11 @@ private:
   bool mFirstRun = true; // the next run is the first since activation
   LV2HostBypass mHostBypass;
   std::unique_ptr<LV2InlineDisplay> mDisplay; // when the plug-in has one
+  // Restores completed, counted by restore (released after the values are stored) for run,
+  // which looks at the parameter values for the inline display only when a port moved or a
+  // restore completed since it last looked: nothing else changes them in this binary.
+  std::atomic<uint32_t> mRestores{0};
+  uint32_t mRestoresNoticed = 0; // run's own
 
   LV2_URID mAtomChunk = 0;
   LV2_URID mStateKey = 0;

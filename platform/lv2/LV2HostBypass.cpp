@@ -22,7 +22,8 @@ LV2HostBypass::LV2HostBypass(int nChans, int maxFrames, int maxDelay, double sam
   , mMaxFrames(std::max(maxFrames, 1))
   , mMaxDelay(std::max(maxDelay, 0))
   , mFadeFrames(std::max(1, static_cast<int>(std::lround(kFadeSeconds * sampleRate))))
-  , mInput(static_cast<size_t>(nChans), std::vector<float>(static_cast<size_t>(mMaxDelay + mMaxFrames), 0.0f))
+  , mLength(mMaxDelay + mMaxFrames)
+  , mInput(static_cast<size_t>(nChans) * static_cast<size_t>(mLength), 0.0f)
 {
   Reset(true);
 }
@@ -31,17 +32,24 @@ void LV2HostBypass::Reset(bool enabled)
 {
   mPosition = enabled ? mFadeFrames : 0;
   mCaptured = 0;
-  for (std::vector<float>& channel : mInput)
-    std::fill(channel.begin(), channel.end(), 0.0f);
+  mNext = 0;
+  std::fill(mInput.begin(), mInput.end(), 0.0f);
 }
 
 void LV2HostBypass::Capture(const float* const* inputs, int n)
 {
   mCaptured = std::clamp(n, 0, mMaxFrames);
+  if (mCaptured == 0)
+    return;
+  // The piece from mNext on, the part that runs past the ring's end at its start.
+  const int first = std::min(mCaptured, mLength - mNext);
   for (int c = 0; c < mNChans; ++c)
-    if (mCaptured > 0)
-      std::memcpy(mInput[static_cast<size_t>(c)].data() + mMaxDelay, inputs[c],
-                  sizeof(float) * static_cast<size_t>(mCaptured));
+  {
+    float* ring = mInput.data() + static_cast<size_t>(c) * static_cast<size_t>(mLength);
+    std::memcpy(ring + mNext, inputs[c], sizeof(float) * static_cast<size_t>(first));
+    if (first < mCaptured)
+      std::memcpy(ring, inputs[c] + first, sizeof(float) * static_cast<size_t>(mCaptured - first));
+  }
 }
 
 void LV2HostBypass::Mix(float* const* outputs, int n, bool enabled, int delay)
@@ -53,21 +61,24 @@ void LV2HostBypass::Mix(float* const* outputs, int n, bool enabled, int delay)
 
   if (!(start == target && enabled))
   {
+    // Frame i of the piece meets the input delay frames earlier: ring place from + i, wrapped.
+    const int from = mNext >= delay ? mNext - delay : mNext - delay + mLength;
     for (int c = 0; c < mNChans; ++c)
     {
-      // dry[i] is the input of frame i of the piece, delay frames earlier.
-      const float* dry = mInput[static_cast<size_t>(c)].data() + mMaxDelay - delay;
+      const float* ring = mInput.data() + static_cast<size_t>(c) * static_cast<size_t>(mLength);
       float* out = outputs[c];
       int position = start;
-      for (int i = 0; i < n; ++i)
+      int place = from;
+      for (int i = 0; i < n; ++i, place = place + 1 == mLength ? 0 : place + 1)
       {
+        const float dry = ring[place];
         position += position < target ? 1 : (position > target ? -1 : 0);
         if (position == 0)
-          out[i] = dry[i];
+          out[i] = dry;
         else if (position < mFadeFrames)
         {
           const double wet = WetShare(static_cast<double>(position) / mFadeFrames);
-          out[i] = static_cast<float>(static_cast<double>(out[i]) * wet + static_cast<double>(dry[i]) * (1.0 - wet));
+          out[i] = static_cast<float>(static_cast<double>(out[i]) * wet + static_cast<double>(dry) * (1.0 - wet));
         }
         // At mFadeFrames the plug-in's output stays as it is.
       }
@@ -75,9 +86,8 @@ void LV2HostBypass::Mix(float* const* outputs, int n, bool enabled, int delay)
     mPosition = start < target ? std::min(target, start + n) : std::max(target, start - n);
   }
 
-  // The newest mMaxDelay input frames become the history of the next piece.
-  for (std::vector<float>& channel : mInput)
-    std::memmove(channel.data(), channel.data() + n, sizeof(float) * static_cast<size_t>(mMaxDelay));
+  // The piece's first n frames join the history of the next piece.
+  mNext = mNext + n >= mLength ? mNext + n - mLength : mNext + n;
   mCaptured = 0;
 }
 

@@ -46,10 +46,14 @@ private:
   int mMaxFrames;
   int mMaxDelay;
   int mFadeFrames;
+  int mLength;       // frames of input each channel keeps: mMaxDelay + mMaxFrames
   int mPosition = 0; // 0: the delayed input alone, mFadeFrames: the plug-in alone
   int mCaptured = 0; // frames of the last piece captured
-  // Per channel: the last mMaxDelay input frames, then the piece captured.
-  std::vector<std::vector<float>> mInput;
+  int mNext = 0;     // where the piece captured next starts in each channel's ring
+  // Each channel's input as a ring of mLength frames, one channel after the other: the mMaxDelay
+  // frames before mNext, then the piece captured. A piece is written once and never moved, so a
+  // block touches only the frames it brings (and, while the delayed input is heard, those it reads).
+  std::vector<float> mInput;
 };
 
 } // namespace iplug
