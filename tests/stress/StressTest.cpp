@@ -264,11 +264,9 @@ private:
       {
         const float x = mIn[c][static_cast<size_t>(i)];
         const float y = mOut[c][static_cast<size_t>(i)];
-        // A reset at a new rate keeps the equaliser's history, which the new coefficients
-        // then ring out: the output may rise far above its steady ceiling for a moment.
-        const bool settling = mSegmentRate != mPreviousRate && mSegmentFrames + i < striphost::kSettlingFrames;
-        const double bound = settling ? striphost::kCarriedHistoryBound : striphost::kOutputBound;
-        const bool bounded = std::isfinite(y) && std::fabs(y) < bound;
+        // Settings and rates change under the signal here, so the output is held to the
+        // ceiling of the transients that coefficients changed under a running history give.
+        const bool bounded = std::isfinite(y) && std::fabs(y) < striphost::kTransientBound;
         // While the host's own bypass is on, its input passes unchanged, whatever it holds.
         const bool passedThrough = std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y);
         if (!bounded && !(passedThrough && !std::isfinite(x)))

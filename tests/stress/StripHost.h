@@ -17,26 +17,26 @@ namespace striphost {
 
 inline constexpr AAX_CTypeID kChunkID = AAX_FourCC("Cvs1");
 
-// A ceiling for the output of a strip fed within [-1, 1], whatever its settings and rate. The
-// strip is a chain of linear filters around one memoryless stage, the preamp, whose gain
-// |C(u)/u| never exceeds 1.146 (curve A near u = 1.04; curve B stays below 1.001) times the
+// A ceiling for the steady output of a strip fed within [-1, 1], whatever its settings and
+// rate. The strip is a chain of linear filters around one memoryless stage, the preamp, whose
+// gain |C(u)/u| never exceeds 1.146 (curve A near u = 1.04; curve B stays below 1.001) times the
 // ratio of two consecutive drive-smoother steps, at most 1/a = 1.87 at 10 kHz (1.33 at
 // 22.05 kHz). The absolute sum of the linear chain's impulse response at the largest gains
 // (every section at +15 dB, the worst frequency selections) is at most 39 at any rate from
 // 10 kHz to 768 kHz, and the output trim adds at most 24 dB (15.85). A full-scale input so
-// gives at most about 39 x 1.146 x 1.87 x 15.85 = 1330; coefficient changes in mid-signal add
-// transients of that order, so a finite output above 1e4 means a filter has gone unstable or
-// the arithmetic broke.
+// gives at most about 39 x 1.146 x 1.87 x 15.85 = 1330, and a finite output above 1e4 at fixed
+// settings means a filter has gone unstable or the arithmetic broke.
 inline constexpr double kOutputBound = 1e4;
 
-// A reset keeps the equaliser sections' history, so after a reset at another rate the new
-// coefficients ring out a history made at the old one. Searched over random settings and
-// signals, that transient peaked at 12361 (a Nyquist pattern at 32 kHz, then silence at
-// 176.4 kHz, every gain near its top, within the first 40 samples) and fell below 1040 after
-// 2048 frames and below 790 after 4096. For that many frames after such a reset the output is
-// held to a ceiling two orders of magnitude above it, and to kOutputBound after.
-inline constexpr double kCarriedHistoryBound = 1e6;
-inline constexpr int64_t kSettlingFrames = 16384;
+// A ceiling for the output while settings and rates change under the signal. The equaliser's
+// sections keep their history when their coefficients change (at the next block after a
+// setting moves) and through a reset, so the new coefficients ring out a history made by the
+// old ones. Searched over random settings and signals, such transients peaked at 12361 after a
+// reset at another rate (a Nyquist pattern at 32 kHz, then silence at 176.4 kHz, every gain
+// near its top, within the first 40 samples; below 1040 after 2048 frames) and at 9187 after a
+// jump of every setting at one rate. A filter gone unstable grows without bound; the ceiling
+// stands two orders of magnitude above those transients.
+inline constexpr double kTransientBound = 1e6;
 
 // The latencies a strip may report: bypassed, in circuit, in circuit with oversampling.
 inline bool IsStripLatency(int32_t samples)
