@@ -196,14 +196,13 @@ public:
     while (std::chrono::steady_clock::now() < deadline)
     {
       // A new segment: the host stops audio, sets the layout and rate, and starts again.
+      mPreviousRate = mRate;
       mRate = OneOf(rng, kRates);
       mChannels = 1 + Below(rng, 2);
       mStrip.plug->SetChannelCount(mChannels);
       mStrip.plug->InitialiseProcessing(mRate, iplug::kDefaultMaxBlockSize);
       mTally.segments.fetch_add(1);
       mSegmentFrames = 0;
-      mPreviousRate = mSegmentRate;
-      mSegmentRate = mRate;
       const int kind = Below(rng, kSignalKinds);
       const int blocks = 4 + Below(rng, 40);
       for (int b = 0; b < blocks && std::chrono::steady_clock::now() < deadline; ++b)
@@ -295,8 +294,7 @@ private:
   std::vector<float> mOut[2];
   double mPhase[2] = {0.0, 0.25};
   float mRate = 48000.0f;
-  float mSegmentRate = 48000.0f;
-  float mPreviousRate = 48000.0f;
+  float mPreviousRate = 48000.0f; // the rate of the segment before this one
   int64_t mSegmentFrames = 0;
   int mChannels = 2;
 };

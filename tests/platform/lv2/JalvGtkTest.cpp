@@ -444,6 +444,7 @@ protected:
   // save is tried again if nothing was saved.
   std::string SavedPortValue(const std::string& symbol)
   {
+    const std::string port = "lv2:symbol \"" + symbol + "\"";
     for (int attempt = 1; attempt <= 3; ++attempt)
     {
       const std::string name = "saved-" + std::to_string(mRuns) + "-" + std::to_string(attempt);
@@ -460,7 +461,7 @@ protected:
       std::string state;
       const auto saved = [&] {
         state = ReadFile(stateFile);
-        return state.find("lv2:symbol \"" + symbol + "\"") != std::string::npos;
+        return state.find(port) != std::string::npos;
       };
       for (int press = 0; press < 10 && !saved(); ++press)
       {
@@ -469,7 +470,7 @@ protected:
         Eventually(saved, 1s);
       }
       if (saved())
-        return WordAfter(state, state.find("lv2:symbol \"" + symbol + "\""), "pset:value ");
+        return WordAfter(state, state.find(port), "pset:value ");
       // Nothing saved: the dialog is closed before the next try.
       if (OtherMappedTopLevel() == dialog)
         XDo({"key", "Escape"});
