@@ -1,13 +1,19 @@
 // A mixing session's load: N instances of a plug-in, each with its own buffers, run round-robin
-// block by block as a host runs the inserts of its tracks. It reports the CPU time per stereo
-// sample per instance for N = 1, 8, 32, 128 and blocks of 32, 64, 128 and 512 frames at 48 kHz:
+// block by block as a host runs the inserts of its tracks. It reports the CPU time per sample
+// frame per instance for N = 1, 8, 32, 128 and blocks of 32, 64, 128 and 512 frames at 48 kHz:
 // the strip through the LV2 bundle's run (loaded with lilv, as a host loads it), the strip
-// through its block processor directly, each with oversampling off and on, and x42's fil4
-// equaliser through the same host loop where lilv finds it.
+// through its processor entry directly (the host's float buffers, without a wrapper), each with
+// oversampling off and on, and x42's fil4 equaliser through the same host loop where lilv finds
+// it.
 //
 //   session_bench [--rounds R] [--samples S] [--instances 1,8,...] [--blocks 32,...]
-//                 [--paths lv2,direct,fil4] [--oversampling off,on] [--input-blocks K] [--raw FILE]
+//                 [--paths lv2,direct,fil4] [--oversampling off,on] [--channels mono,stereo]
+//                 [--idle] [--input-blocks K] [--raw FILE]
 //   session_bench --table FILE...
+//
+// --channels: the stereo plug-ins (the default), their mono forms (as a DAW's mono tracks hold
+// them: one input and one output), or both in every round. --idle: every cell also with an input
+// of digital silence, as an idle track gets it (between takes, a muted region), beside the noise.
 //
 // Each instance plays its own noise. By default that is one block of it, the same block at every
 // run; --input-blocks K gives each instance K blocks of noise, played in turn, as a host brings
@@ -51,8 +57,15 @@
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr const char* kStripURI = "urn:com.hollowmerecraft:corvalstrip:stereo";
-constexpr const char* kFil4URI = "http://gareus.org/oss/lv2/fil4#stereo";
+// The plug-ins' stereo and mono forms.
+const char* StripURI(int channels)
+{
+  return channels == 1 ? "urn:com.hollowmerecraft:corvalstrip:mono" : "urn:com.hollowmerecraft:corvalstrip:stereo";
+}
+const char* Fil4URI(int channels)
+{
+  return channels == 1 ? "http://gareus.org/oss/lv2/fil4#mono" : "http://gareus.org/oss/lv2/fil4#stereo";
+}
 
 // Every section of the strip in use: "HighPass" 80Hz, low 60Hz +4 dB, mid 1.6kHz -3 dB, high
 // +5 dB, "Preamp Gain" 6, "Output Trim" -2, curve A. By parameter index and by port symbol.
@@ -102,15 +115,38 @@ double ThreadSeconds()
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Single-precision noise at half of full scale, as a host delivers it.
-std::vector<float> Noise(std::mt19937& rng, int n)
+// What the instances play.
+enum class Input
+{
+  Noise, // single-precision noise at half of full scale, as a host delivers it
+  Idle,  // digital silence
+};
+
+const char* InputName(Input in)
+{
+  return in == Input::Idle ? "idle" : "noise";
+}
+
+std::vector<float> Signal(Input kind, std::mt19937& rng, int n)
 {
   std::uniform_real_distribution<double> dist(-0.5, 0.5);
-  std::vector<float> v(static_cast<size_t>(n));
-  for (float& x : v)
-    x = static_cast<float>(dist(rng));
+  std::vector<float> v(static_cast<size_t>(n), 0.0f);
+  if (kind == Input::Noise)
+    for (float& x : v)
+      x = static_cast<float>(dist(rng));
   return v;
 }
+
+// How an instance is made: its channels, oversampling, block, input, and the blocks of input it
+// plays in turn.
+struct InstanceSpec
+{
+  int channels;
+  bool oversampling;
+  int block;
+  Input input;
+  int inputBlocks;
+};
 
 // The URID map a host passes (filled while instances are made, before any run).
 struct Urids
@@ -135,9 +171,9 @@ struct Urids
 class Lv2Instance
 {
 public:
-  Lv2Instance(LilvWorld* world, const LilvPlugin* plugin, Urids& urids, int block, bool oversampling, int inputBlocks,
+  Lv2Instance(LilvWorld* world, const LilvPlugin* plugin, bool strip, Urids& urids, const InstanceSpec& spec,
               std::mt19937& rng)
-    : mBlock(block), mMaxBlock(block), mInputBlocks(inputBlocks)
+    : mBlock(spec.block), mMaxBlock(spec.block), mInputBlocks(spec.inputBlocks)
   {
     const uint32_t nPorts = lilv_plugin_get_num_ports(plugin);
     mControls.assign(nPorts, 0.0f);
@@ -147,7 +183,6 @@ public:
     LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
     LilvNode* atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
     LilvNode* input = lilv_new_uri(world, LV2_CORE__InputPort);
-    const bool strip = std::strcmp(lilv_node_as_uri(lilv_plugin_get_uri(plugin)), kStripURI) == 0;
 
     mOptions = {{LV2_OPTIONS_INSTANCE, 0, urids.Get(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
                  urids.Get(LV2_ATOM__Int), &mMaxBlock},
@@ -177,7 +212,8 @@ public:
         if (isInput)
           mInPorts[audioIn % 2] = p;
         std::vector<float>& buffer = isInput ? mIn[audioIn++ % 2] : mOut[audioOut++ % 2];
-        buffer = isInput ? Noise(rng, block * inputBlocks) : std::vector<float>(static_cast<size_t>(block));
+        buffer = isInput ? Signal(spec.input, rng, spec.block * spec.inputBlocks)
+                         : std::vector<float>(static_cast<size_t>(spec.block));
         lilv_instance_connect_port(mInstance, p, buffer.data());
       }
       else if (lilv_port_is_a(plugin, port, control))
@@ -188,7 +224,7 @@ public:
           if (symbol == s.symbol)
             mControls[p] = static_cast<float>(s.value);
         if (strip && symbol == "oversampling")
-          mControls[p] = oversampling ? 1.0f : 0.0f;
+          mControls[p] = spec.oversampling ? 1.0f : 0.0f;
         lilv_instance_connect_port(mInstance, p, &mControls[p]);
       }
       else if (lilv_port_is_a(plugin, port, atom))
@@ -249,33 +285,35 @@ private:
   LV2_URID mChunkType = 0, mSequenceType = 0;
 };
 
-// The strip without a wrapper: its block processor on double buffers of its own.
+// The strip without a wrapper: its processor entry on float buffers of its own, with one channel
+// or two, as the wrappers call it.
 class DirectInstance
 {
 public:
-  DirectInstance(int block, bool oversampling, int inputBlocks, std::mt19937& rng)
-    : mPlug(corvalstrip::MakePlug(iplug::InstanceInfo{})), mBlock(block), mInputBlocks(inputBlocks)
+  DirectInstance(const InstanceSpec& spec, std::mt19937& rng)
+    : mPlug(corvalstrip::MakePlug(iplug::InstanceInfo{})), mChannels(spec.channels), mBlock(spec.block),
+      mInputBlocks(spec.inputBlocks)
   {
     for (const Setting& s : kStripSettings)
       Set(s.index, s.value);
-    Set(corvalstrip::kOversampling, oversampling ? 1 : 0);
-    mPlug->InitialiseProcessing(static_cast<float>(kRate));
-    for (int c = 0; c < 2; ++c)
+    Set(corvalstrip::kOversampling, spec.oversampling ? 1 : 0);
+    mPlug->SetChannelCount(mChannels);
+    mPlug->InitialiseProcessingUpTo(static_cast<float>(kRate), mBlock);
+    for (int c = 0; c < mChannels; ++c)
     {
-      const std::vector<float> noise = Noise(rng, block * inputBlocks);
-      mIn[c].assign(noise.begin(), noise.end());
-      mOut[c].assign(static_cast<size_t>(block), 0.0);
+      mIn[c] = Signal(spec.input, rng, mBlock * mInputBlocks);
+      mOut[c].assign(static_cast<size_t>(mBlock), 0.0f);
     }
   }
 
   void Run()
   {
-    // The next block of this instance's noise.
+    // The next block of this instance's input.
     mNext = mInputBlocks > 1 ? (mNext + 1) % mInputBlocks : 0;
     const size_t at = static_cast<size_t>(mNext) * static_cast<size_t>(mBlock);
-    double* in[2] = {mIn[0].data() + at, mIn[1].data() + at};
-    double* out[2] = {mOut[0].data(), mOut[1].data()};
-    mPlug->ProcessBlock(in, out, mBlock);
+    const float* in[2] = {mIn[0].data() + at, mChannels == 2 ? mIn[1].data() + at : nullptr};
+    float* out[2] = {mOut[0].data(), mChannels == 2 ? mOut[1].data() : nullptr};
+    mPlug->ProcessBuffers(in, out, mBlock);
   }
 
 private:
@@ -286,30 +324,33 @@ private:
   }
 
   std::unique_ptr<corvalstrip::Corvalstrip> mPlug;
+  int mChannels;
   int mBlock;
   int mInputBlocks;
   int mNext = 0;
-  std::vector<double> mIn[2], mOut[2];
+  std::vector<float> mIn[2], mOut[2];
 };
 
 struct Options
 {
   int rounds = 5;
-  double samples = 1.5e6; // stereo samples per cell and round, over all instances
+  double samples = 1.5e6; // sample frames per cell and round, over all instances
   std::vector<int> instances{1, 8, 32, 128};
   std::vector<int> blocks{32, 64, 128, 512};
   std::vector<Path> paths{Path::Lv2, Path::Direct, Path::Fil4};
   std::vector<int> oversampling{0, 1};
+  std::vector<int> channels{2};
+  std::vector<Input> inputs{Input::Noise};
   int inputBlocks = 1; // blocks of noise each instance plays in turn
   std::string raw;
   std::vector<std::string> tables;
 };
 
-// One cell's key: path, oversampling, instances, block.
-using Cell = std::tuple<Path, int, int, int>;
+// One cell's key: path, oversampling, channels, input, instances, block.
+using Cell = std::tuple<Path, int, int, Input, int, int>;
 
 // Runs N instances round-robin over enough passes for the cell's samples, after two passes that
-// bring them in; returns ns per stereo sample per instance.
+// bring them in; returns ns per sample frame per instance.
 template <class Instance>
 double Measure(std::vector<std::unique_ptr<Instance>>& instances, int block, double samples)
 {
@@ -365,6 +406,17 @@ Options Parse(int argc, char** argv)
           if (item == PathName(p))
             o.paths.push_back(p);
     }
+    else if (a == "--channels" && hasValue)
+    {
+      const std::string v = argv[++i];
+      o.channels.clear();
+      if (v.find("mono") != std::string::npos)
+        o.channels.push_back(1);
+      if (v.find("stereo") != std::string::npos)
+        o.channels.push_back(2);
+    }
+    else if (a == "--idle")
+      o.inputs = {Input::Noise, Input::Idle};
     else if (a == "--oversampling" && hasValue)
     {
       const std::string v = argv[++i];
@@ -383,8 +435,8 @@ Options Parse(int argc, char** argv)
     {
       std::fprintf(stderr,
                    "usage: session_bench [--rounds R] [--samples S] [--instances 1,8,32,128] [--blocks 32,64,128,512]\n"
-                   "                     [--paths lv2,direct,fil4] [--oversampling off,on] [--input-blocks K]\n"
-                   "                     [--raw FILE]\n"
+                   "                     [--paths lv2,direct,fil4] [--oversampling off,on] [--channels mono,stereo]\n"
+                   "                     [--idle] [--input-blocks K] [--raw FILE]\n"
                    "       session_bench --table FILE...\n");
       std::exit(2);
     }
@@ -401,40 +453,160 @@ double Median(std::vector<double> v)
   return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
+// The table's columns: the strip's two paths with oversampling off and on, then fil4.
+struct Column
+{
+  Path path;
+  int over;
+  const char* name;
+};
+constexpr Column kColumns[] = {{Path::Lv2, 0, "lv2 off"},       {Path::Lv2, 1, "lv2 on"},
+                               {Path::Direct, 0, "direct off"}, {Path::Direct, 1, "direct on"},
+                               {Path::Fil4, 0, "fil4"}};
+
+std::string ChannelsName(int channels)
+{
+  return channels == 1 ? "mono" : "stereo";
+}
+
+class Table
+{
+public:
+  explicit Table(const std::map<Cell, std::vector<double>>& results)
+  {
+    for (const auto& [cell, values] : results)
+    {
+      mMedian[cell] = Median(values);
+      mRounds = std::max(mRounds, values.size());
+      mChannels.push_back(std::get<2>(cell));
+      mInputs.push_back(std::get<3>(cell));
+      mInstances.push_back(std::get<4>(cell));
+      mBlocks.push_back(std::get<5>(cell));
+    }
+    SortUnique(mChannels);
+    SortUnique(mInputs);
+    SortUnique(mInstances);
+    SortUnique(mBlocks);
+  }
+
+  double At(Path p, int over, int channels, Input in, int n, int block) const
+  {
+    auto it = mMedian.find({p, over, channels, in, n, block});
+    return it == mMedian.end() ? NAN : it->second;
+  }
+  bool Has(int channels, Input in) const
+  {
+    return std::find(mChannels.begin(), mChannels.end(), channels) != mChannels.end() &&
+           std::find(mInputs.begin(), mInputs.end(), in) != mInputs.end();
+  }
+
+  // One value per column for every instance count and block: the medians, or a ratio of them.
+  template <class Value>
+  void Print(const std::string& title, Value value, const char* format = "%10.1f") const
+  {
+    std::printf("\n%s\n%5s %6s |", title.c_str(), "N", "block");
+    for (const Column& c : kColumns)
+      std::printf(" %10s", c.name);
+    std::printf("\n");
+    for (int n : mInstances)
+      for (int block : mBlocks)
+      {
+        std::printf("%5d %6d |", n, block);
+        for (const Column& c : kColumns)
+          std::printf(format, value(c, n, block));
+        std::printf("\n");
+      }
+  }
+
+  // A target over every instance count and block of the strip's LV2 run: the worst ratio.
+  template <class Ratio>
+  void Target(const char* what, int over, double limit, Ratio ratio) const
+  {
+    double worst = NAN;
+    for (int n : mInstances)
+      for (int block : mBlocks)
+      {
+        const double r = ratio(n, block);
+        if (!std::isnan(r) && !(r <= worst))
+          worst = r;
+      }
+    if (!std::isnan(worst))
+      std::printf("  %-38s oversampling %-3s worst %6.3fx (target <= %.2fx)  %s\n", what, over ? "on" : "off", worst,
+                  limit, worst <= limit ? "met" : "NOT met");
+  }
+
+  size_t Rounds() const { return mRounds; }
+  const std::vector<int>& Channels() const { return mChannels; }
+  const std::vector<Input>& Inputs() const { return mInputs; }
+
+private:
+  template <class T>
+  static void SortUnique(std::vector<T>& v)
+  {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  }
+
+  std::map<Cell, double> mMedian;
+  size_t mRounds = 0;
+  std::vector<int> mChannels, mInstances, mBlocks;
+  std::vector<Input> mInputs;
+};
+
 void PrintTable(const std::map<Cell, std::vector<double>>& results)
 {
-  std::map<Cell, double> median;
-  std::vector<int> instances, blocks;
-  size_t rounds = 0;
-  for (const auto& [cell, values] : results)
-  {
-    median[cell] = Median(values);
-    rounds = std::max(rounds, values.size());
-    instances.push_back(std::get<2>(cell));
-    blocks.push_back(std::get<3>(cell));
-  }
-  for (auto* v : {&instances, &blocks})
-  {
-    std::sort(v->begin(), v->end());
-    v->erase(std::unique(v->begin(), v->end()), v->end());
-  }
-  auto at = [&](Path p, int over, int n, int block) {
-    auto it = median.find({p, over, n, block});
-    return it == median.end() ? NAN : it->second;
-  };
+  const Table t(results);
+  char title[160];
+  for (int channels : t.Channels())
+    for (Input in : t.Inputs())
+    {
+      std::snprintf(title, sizeof title, "ns per sample frame per instance, CPU time, 48 kHz, median of %zu round(s): %s, %s",
+                    t.Rounds(), ChannelsName(channels).c_str(), InputName(in));
+      t.Print(title, [&](const Column& c, int n, int block) { return t.At(c.path, c.over, channels, in, n, block); });
+    }
 
-  std::printf("\nns per stereo sample per instance, CPU time, 48 kHz, median of %zu round(s)\n", rounds);
-  std::printf("%5s %6s | %10s %10s | %10s %10s | %10s\n", "N", "block", "lv2 off", "lv2 on", "direct off",
-              "direct on", "fil4");
-  for (int n : instances)
-    for (int block : blocks)
-      std::printf("%5d %6d | %10.1f %10.1f | %10.1f %10.1f | %10.1f\n", n, block, at(Path::Lv2, 0, n, block),
-                  at(Path::Lv2, 1, n, block), at(Path::Direct, 0, n, block), at(Path::Direct, 1, n, block),
-                  at(Path::Fil4, 0, n, block));
+  if (t.Has(1, Input::Noise) && t.Has(2, Input::Noise))
+  {
+    auto ratio = [&](Path p, int over, int n, int block) {
+      return t.At(p, over, 1, Input::Noise, n, block) / t.At(p, over, 2, Input::Noise, n, block);
+    };
+    t.Print("mono instance / stereo instance, noise", [&](const Column& c, int n, int block) {
+      return ratio(c.path, c.over, n, block);
+    }, "%10.3f");
+    auto fil4 = [&](Path p, int over, int n, int block) {
+      return t.At(p, over, 1, Input::Noise, n, block) / t.At(Path::Fil4, 0, 1, Input::Noise, n, block);
+    };
+    t.Print("mono instance / fil4 mono, noise", [&](const Column& c, int n, int block) {
+      return fil4(c.path, c.over, n, block);
+    }, "%10.3f");
+    std::printf("\ntargets\n");
+    for (int over : {0, 1})
+      t.Target("lv2: mono / stereo", over, 0.6, [&](int n, int block) { return ratio(Path::Lv2, over, n, block); });
+    t.Target("lv2: mono / fil4 mono", 0, 1.15, [&](int n, int block) { return fil4(Path::Lv2, 0, n, block); });
+  }
 
-  // The session targets: 128 instances in blocks of 64 against one instance in blocks of 512.
-  std::printf("\ncost at N = 128, block 64, against N = 1, block 512 (target: off <= 1.10x and no more than fil4's"
-              " cost, on <= 1.15x)\n");
+  for (int channels : t.Channels())
+    if (t.Has(channels, Input::Idle) && t.Has(channels, Input::Noise))
+    {
+      auto ratio = [&](Path p, int over, int n, int block) {
+        return t.At(p, over, channels, Input::Idle, n, block) / t.At(p, over, channels, Input::Noise, n, block);
+      };
+      t.Print("idle / noise, " + ChannelsName(channels), [&](const Column& c, int n, int block) {
+        return ratio(c.path, c.over, n, block);
+      }, "%10.3f");
+      std::printf("\ntargets\n");
+      for (int over : {0, 1})
+        t.Target(("lv2: idle / noise, " + ChannelsName(channels)).c_str(), over, 0.55,
+                 [&](int n, int block) { return ratio(Path::Lv2, over, n, block); });
+    }
+
+  // The session targets: 128 stereo instances in blocks of 64 against one instance in blocks of
+  // 512, on noise.
+  if (!t.Has(2, Input::Noise))
+    return;
+  auto at = [&](Path p, int over, int n, int block) { return t.At(p, over, 2, Input::Noise, n, block); };
+  std::printf("\ncost at N = 128, block 64, against N = 1, block 512, stereo (target: off <= 1.10x and no more than"
+              " fil4's cost, on <= 1.15x)\n");
   for (Path p : {Path::Lv2, Path::Direct})
     for (int over : {0, 1})
     {
@@ -454,6 +626,7 @@ void PrintTable(const std::map<Cell, std::vector<double>>& results)
     std::printf("  fil4                    %6.3fx  (%.1f against %.1f ns)\n", fil4Many / fil4One, fil4Many, fil4One);
 }
 
+// One measurement a line: path, oversampling, channels, input, instances, block, ns.
 bool ReadRaw(const std::string& file, std::map<Cell, std::vector<double>>& results)
 {
   std::ifstream in(file);
@@ -462,13 +635,14 @@ bool ReadRaw(const std::string& file, std::map<Cell, std::vector<double>>& resul
     std::fprintf(stderr, "session_bench: cannot read %s\n", file.c_str());
     return false;
   }
-  std::string path;
-  int over = 0, n = 0, block = 0;
+  std::string path, input;
+  int over = 0, channels = 0, n = 0, block = 0;
   double ns = 0;
-  while (in >> path >> over >> n >> block >> ns)
+  while (in >> path >> over >> channels >> input >> n >> block >> ns)
     for (Path p : {Path::Lv2, Path::Direct, Path::Fil4})
       if (path == PathName(p))
-        results[{p, over, n, block}].push_back(ns);
+        results[{p, over, channels, input == InputName(Input::Idle) ? Input::Idle : Input::Noise, n, block}].push_back(
+          ns);
   return true;
 }
 
@@ -500,20 +674,24 @@ int main(int argc, char** argv)
     lilv_node_free(node);
     return plugin;
   };
-  const LilvPlugin* strip = find(kStripURI);
-  const LilvPlugin* fil4 = find(kFil4URI);
-  if (!strip)
-  {
-    std::fprintf(stderr, "session_bench: lilv finds no %s in %s\n", kStripURI, std::getenv("LV2_PATH"));
-    return 1;
-  }
+  const LilvPlugin* strips[2] = {find(StripURI(1)), find(StripURI(2))};
+  const LilvPlugin* fil4s[2] = {find(Fil4URI(1)), find(Fil4URI(2))};
   auto library = [](const LilvPlugin* p) {
+    if (!p)
+      return std::string("not found");
     char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(p)), nullptr);
     std::string s = path ? path : "?";
     lilv_free(path);
     return s;
   };
-  std::printf("strip: %s\nfil4:  %s\n", library(strip).c_str(), fil4 ? library(fil4).c_str() : "not found");
+  for (int channels : o.channels)
+    if (!strips[channels - 1])
+    {
+      std::fprintf(stderr, "session_bench: lilv finds no %s in %s\n", StripURI(channels), std::getenv("LV2_PATH"));
+      return 1;
+    }
+  std::printf("strip: %s\nfil4:  %s\n", library(strips[1] ? strips[1] : strips[0]).c_str(),
+              library(fil4s[1] ? fil4s[1] : fil4s[0]).c_str());
 
   std::FILE* raw = o.raw.empty() ? nullptr : std::fopen(o.raw.c_str(), "a");
   if (!o.raw.empty() && !raw)
@@ -526,38 +704,44 @@ int main(int argc, char** argv)
   {
     for (Path path : o.paths)
       for (int over : o.oversampling)
-        for (int n : o.instances)
-          for (int block : o.blocks)
-          {
-            if (path == Path::Fil4 && (over || !fil4))
-              continue;
-            std::mt19937 rng(static_cast<unsigned>(n * 1000 + block));
-            double ns = 0;
-            if (path == Path::Direct)
-            {
-              std::vector<std::unique_ptr<DirectInstance>> instances;
-              for (int i = 0; i < n; ++i)
-                instances.push_back(std::make_unique<DirectInstance>(block, over != 0, o.inputBlocks, rng));
-              ns = Measure(instances, block, o.samples);
-            }
-            else
-            {
-              std::vector<std::unique_ptr<Lv2Instance>> instances;
-              for (int i = 0; i < n; ++i)
-                instances.push_back(
-                  std::make_unique<Lv2Instance>(world, path == Path::Lv2 ? strip : fil4, urids, block, over != 0,
-                                                o.inputBlocks, rng));
-              ns = Measure(instances, block, o.samples);
-            }
-            results[{path, over, n, block}].push_back(ns);
-            if (raw)
-            {
-              std::fprintf(raw, "%s %d %d %d %.3f\n", PathName(path), over, n, block, ns);
-              std::fflush(raw);
-            }
-            std::fprintf(stderr, "round %d: %-6s %s N=%3d block %3d: %.1f ns\n", round + 1, PathName(path),
-                         over ? "on " : "off", n, block, ns);
-          }
+        for (int channels : o.channels)
+          for (Input input : o.inputs)
+            for (int n : o.instances)
+              for (int block : o.blocks)
+              {
+                const LilvPlugin* fil4 = fil4s[channels - 1];
+                if (path == Path::Fil4 && (over || !fil4))
+                  continue;
+                std::mt19937 rng(static_cast<unsigned>(n * 1000 + block));
+                const InstanceSpec spec{channels, over != 0, block, input, o.inputBlocks};
+                double ns = 0;
+                if (path == Path::Direct)
+                {
+                  std::vector<std::unique_ptr<DirectInstance>> instances;
+                  for (int i = 0; i < n; ++i)
+                    instances.push_back(std::make_unique<DirectInstance>(spec, rng));
+                  ns = Measure(instances, block, o.samples);
+                }
+                else
+                {
+                  const bool strip = path == Path::Lv2;
+                  std::vector<std::unique_ptr<Lv2Instance>> instances;
+                  for (int i = 0; i < n; ++i)
+                    instances.push_back(std::make_unique<Lv2Instance>(
+                      world, strip ? strips[channels - 1] : fil4, strip, urids, spec, rng));
+                  ns = Measure(instances, block, o.samples);
+                }
+                results[{path, over, channels, input, n, block}].push_back(ns);
+                if (raw)
+                {
+                  std::fprintf(raw, "%s %d %d %s %d %d %.3f\n", PathName(path), over, channels, InputName(input), n,
+                               block, ns);
+                  std::fflush(raw);
+                }
+                std::fprintf(stderr, "round %d: %-6s %s %-6s %-5s N=%3d block %3d: %.1f ns\n", round + 1,
+                             PathName(path), over ? "on " : "off", ChannelsName(channels).c_str(), InputName(input),
+                             n, block, ns);
+              }
   }
   if (raw)
     std::fclose(raw);
