@@ -184,7 +184,10 @@ void IPlugProcessor::ProcessPiece(const float* const* inputs, float* const* outp
   if (replaced)
     mNonFinite.fetch_add(replaced, std::memory_order_relaxed);
 
-  ProcessBlock(in, out, nFrames);
+  if (mNChans == 1)
+    ProcessMonoBlock(in, out, nFrames);
+  else
+    ProcessBlock(in, out, nFrames);
 
   uint64_t silenced = 0;
   for (int c = 0; c < mNChans; ++c)

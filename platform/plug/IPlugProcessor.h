@@ -22,6 +22,13 @@ public:
 
   // Two input and two output channels of nFrames doubles, whatever the host's configuration.
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
+  // The block of a mono insert (the "1-1" configuration): inputs[1] is silent and outputs[1] is
+  // never heard. By default ProcessBlock; a plug-in whose first output depends on nothing but
+  // its first input and its settings may leave the second channel alone.
+  virtual void ProcessMonoBlock(sample** inputs, sample** outputs, int nFrames)
+  {
+    ProcessBlock(inputs, outputs, nFrames);
+  }
   // Clears the running state; at initialisation and before a block longer than any before.
   virtual void OnReset() {}
   // The block processor produced output that is not finite (the entry sent 0 instead): the
@@ -62,7 +69,8 @@ public:
   // The processor entry. Converts the host's buffers to doubles (a mono host gets a silent
   // second input and a discarded second output), replaces non-finite input samples by 0,
   // calls OnReset before a block longer than 512 and than every earlier one, and runs the
-  // block processor. A block longer than the buffers held is run in pieces of that length.
+  // block processor (ProcessMonoBlock for a mono host). A block longer than the buffers held is
+  // run in pieces of that length.
   void ProcessBuffers(const float* const* inputs, float* const* outputs, int nFrames);
 
   // Input samples the entry has replaced because they were not finite, since construction.
