@@ -53,6 +53,45 @@ struct ChunkWork
   Pair highControl[kChunk + kPad];
 };
 
+// An area's arrays as the lanes of V (Stereo.h): in stereo its pairs; in mono the doubles of each
+// array from its start, one per sample (half of the array's room).
+template <class V>
+struct ChunkLanes
+{
+  explicit ChunkLanes(ChunkWork& w)
+    : pre(As(w.pre)), sat(As(w.sat)), post(As(w.post)), upFirst(As(w.upFirst)), upSecond(As(w.upSecond)),
+      upOutFirst(As(w.upOutFirst)), upOutSecond(As(w.upOutSecond)), downFirst(As(w.downFirst)),
+      downSecond(As(w.downSecond)), midFirst(As(w.midFirst)), midSecond(As(w.midSecond)),
+      driveGain{As(w.driveGain[0]), As(w.driveGain[1])}, makeUp{As(w.makeUp[0]), As(w.makeUp[1])},
+      trimGain(As(w.trimGain)), highControl(As(w.highControl))
+  {
+  }
+
+  static V* As(Pair* array)
+  {
+    if constexpr (kStereo<V>)
+      return array;
+    else
+      return reinterpret_cast<double*>(array);
+  }
+
+  V* pre;
+  V* sat;
+  V* post;
+  V* upFirst;
+  V* upSecond;
+  V* upOutFirst;
+  V* upOutSecond;
+  V* downFirst;
+  V* downSecond;
+  V* midFirst;
+  V* midSecond;
+  V* driveGain[2];
+  V* makeUp[2];
+  V* trimGain;
+  V* highControl;
+};
+
 // The areas, lent per call to the block processors of all instances.
 using ChunkWorkPool = iplug::SharedAreas<ChunkWork>;
 

@@ -30,6 +30,10 @@ public:
 
   void OnParamChange(int paramIdx) override;
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  // A mono insert's block: the left channel alone, with every smoother step and the offset's
+  // sign as ProcessBlock takes them, so that outputs[0] is bit for bit ProcessBlock's; the
+  // second channel is neither read nor written and its filters keep their state.
+  void ProcessMonoBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   void OnReset() override;
   void OnNonFiniteOutput() override;
 
@@ -47,6 +51,9 @@ public:
   // sample at a time (the reference processor, and the optimised one's general form).
   // doubled: the oversampled form, whose input is doubled before the drive.
   void SaturatePair(double& xL, double& xR, int character, bool doubled);
+  // The same for the left channel alone: the four drive steps of the pair, the right channel's
+  // curve not evaluated (a mono insert's second channel is never heard).
+  void SaturateLeft(double& xL, int character, bool doubled);
   // The fixed colour filters reach up to 5 kHz, which their design needs below half the rate.
   double LowestSampleRate() const override { return kLowestSampleRate; }
   static constexpr double kLowestSampleRate = 10000.0;
@@ -128,12 +135,16 @@ private:
   // The fourteen fixed colour filters, which depend on the rate alone.
   void DesignColourFilters(double fs);
 
-  // The optimised block processor in a working area.
-  void ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sample** outputs, int nFrames);
+  // The optimised block processor in a working area, on both channels (V = Pair) or the left
+  // one alone (V = double).
+  template <class V>
+  void ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug::sample** outputs, int nFrames);
   // The oversampled preamp over the first n samples of the working area: two sub-steps per
   // sample with curve A or B, and any other form.
-  void OversampledPreamp(ChunkWork& w, int n, int character);
-  void OversampledPreampAnyForm(ChunkWork& w, int n, int subSteps, int character);
+  template <class V>
+  void OversampledPreamp(const ChunkLanes<V>& w, int n, int character);
+  template <class V>
+  void OversampledPreampAnyForm(const ChunkLanes<V>& w, int n, int subSteps, int character);
 };
 
 // Creates an instance; constructions in one process run one after the other.

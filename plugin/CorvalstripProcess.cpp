@@ -1,7 +1,10 @@
 // The block processor: coefficients from the settings once per block, each design made again
 // only when its inputs changed (the high shelf whenever its smoothed control moves), then the
-// strip on both channels at once, stage by stage over chunks of the block in a working area
-// borrowed for the call, and the latency report.
+// strip stage by stage over chunks of the block in a working area borrowed for the call, and the
+// latency report. A stereo insert runs both channels at once, in the lanes of a vector; a mono
+// insert, whose second input is silent and whose second output is never heard, runs the left
+// channel alone (Stereo.h), every smoother still stepping for both channels as the chain steps
+// them, since the left channel's gains are steps of the same smoothers.
 //
 // Running a stage over a whole chunk before the next one changes nothing in the arithmetic:
 // every filter sees the same samples in the same order, and the smoother sequences, which
@@ -50,11 +53,12 @@ public:
     return z;
   }
 
-  // Two steps: the first for the left channel, the second for the right.
-  Pair NextPair()
+  // Two steps, the first for the left channel, the second for the right, as the lanes of V.
+  template <class V>
+  V NextPair()
   {
     const double l = Next();
-    return MakePair(l, Next());
+    return Lanes<V>(l, Next());
   }
 
   // Once settled, the value every further step returns.
@@ -69,95 +73,137 @@ private:
 
 // The four drive steps of one saturated pair, in the order they are taken: left drive, left
 // make-up, right drive, right make-up.
+template <class V>
 struct PairSteps
 {
-  Pair drive;
-  Pair makeUp;
+  V drive;
+  V makeUp;
 };
 
-inline PairSteps NextPairSteps(SmootherSteps& steps)
+template <class V>
+inline PairSteps<V> NextPairSteps(SmootherSteps& steps)
 {
   const double l1 = steps.Next();
   const double l2 = steps.Next();
   const double r1 = steps.Next();
   const double r2 = steps.Next();
-  return {MakePair(l1, r1), MakePair(l2, r2)};
+  return {Lanes<V>(l1, r1), Lanes<V>(l2, r2)};
 }
 
-// Curve A or B on both lanes: the powers and the weighted sum in vector form, the library's
-// tanh and atan on every value, one lane at a time.
-template <int kCharacter>
-inline Pair Curve(Pair u)
+// The input channels' samples at i as the lanes of V.
+template <class V>
+inline V LoadLanes(const double* left, [[maybe_unused]] const double* right, int i)
+{
+  if constexpr (kStereo<V>)
+    return MakePair(left[i], right[i]);
+  else
+    return left[i];
+}
+
+// The library's tanh and atan on every lane, one lane at a time.
+inline Pair Tanh(Pair u)
+{
+  return MakePair(std::tanh(Left(u)), std::tanh(Right(u)));
+}
+
+inline double Tanh(double u)
+{
+  return std::tanh(u);
+}
+
+inline Pair AtanLanes(Pair u)
+{
+  return MakePair(std::atan(Left(u)), std::atan(Right(u)));
+}
+
+inline double AtanLanes(double u)
+{
+  return std::atan(u);
+}
+
+// Curve A or B on every lane: the powers and the weighted sum as lane-wise operations.
+template <int kCharacter, class V>
+inline V Curve(V u)
 {
   if constexpr (kCharacter == 0)
   {
     // tanh(u) - (0.1 tanh(u^3) + (-0.6) tanh(u^4))
-    const Pair u2 = _mm_mul_pd(u, u);
-    const Pair u3 = _mm_mul_pd(u2, u);
-    const Pair u4 = _mm_mul_pd(u3, u);
-    const Pair t1 = MakePair(std::tanh(Left(u)), std::tanh(Right(u)));
-    const Pair t3 = MakePair(std::tanh(Left(u3)), std::tanh(Right(u3)));
-    const Pair t4 = MakePair(std::tanh(Left(u4)), std::tanh(Right(u4)));
-    return _mm_sub_pd(t1, _mm_add_pd(_mm_mul_pd(Both(0.1), t3), _mm_mul_pd(Both(-0.6), t4)));
+    const V u2 = u * u;
+    const V u3 = u2 * u;
+    const V u4 = u3 * u;
+    return Tanh(u) - (0.1 * Tanh(u3) + (-0.6) * Tanh(u4));
   }
   else
   {
     // (tanh(u) - (0.05 tanh(u^2) + 0.7 tanh(u^3))) + 0.6 atan(u^7)
-    const Pair u2 = _mm_mul_pd(u, u);
-    const Pair u3 = _mm_mul_pd(u, u2);
-    const Pair u7 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(u3, u), u), u), u);
-    const Pair t1 = MakePair(std::tanh(Left(u)), std::tanh(Right(u)));
-    const Pair t2 = MakePair(std::tanh(Left(u2)), std::tanh(Right(u2)));
-    const Pair t3 = MakePair(std::tanh(Left(u3)), std::tanh(Right(u3)));
-    const Pair t7 = MakePair(std::atan(Left(u7)), std::atan(Right(u7)));
-    return _mm_add_pd(_mm_sub_pd(t1, _mm_add_pd(_mm_mul_pd(Both(0.05), t2), _mm_mul_pd(Both(0.7), t3))),
-                      _mm_mul_pd(Both(0.6), t7));
+    const V u2 = u * u;
+    const V u3 = u * u2;
+    const V u7 = u3 * u * u * u * u;
+    return (Tanh(u) - (0.05 * Tanh(u2) + 0.7 * Tanh(u3))) + 0.6 * AtanLanes(u7);
   }
 }
 
 // The saturation of n pairs with their drive steps: output(i, curve(u) / make-up) with
 // u = input(i) * drive.
-template <int kCharacter, class Input, class Output>
-inline void SaturateRun(Input input, const Pair* drive, const Pair* makeUp, Output output, int n)
+template <int kCharacter, class V, class Input, class Output>
+inline void SaturateRun(Input input, const V* drive, const V* makeUp, Output output, int n)
 {
   for (int i = 0; i < n; ++i)
-    output(i, _mm_div_pd(Curve<kCharacter>(_mm_mul_pd(input(i), drive[i])), makeUp[i]));
+    output(i, Curve<kCharacter>(input(i) * drive[i]) / makeUp[i]);
 }
 
 // Loads the delay lines of a left and a right half-band filter (OSAA or OSEQ, at two calls per
-// sample) as their two polyphase streams of kFirst and kSecond samples, oldest first: the samples
-// at odd places of the line, which the folds of the coming second calls meet, and those at even
-// places, which the first calls' folds meet. The odd places hold the signal, the even ones the
-// stuffed zeros. Each pair of neighbouring places of a line is moved as one vector.
-template <int kFirst, int kSecond, class Filter>
-void LoadStreams(const Filter& l, const Filter& r, Pair* first, Pair* second)
+// sample), or of the left one alone, as their two polyphase streams of kFirst and kSecond
+// samples, oldest first: the samples at odd places of the line, which the folds of the coming
+// second calls meet, and those at even places, which the first calls' folds meet. The odd
+// places hold the signal, the even ones the stuffed zeros. In stereo each pair of neighbouring
+// places of a line is moved as one vector.
+template <int kFirst, int kSecond, class V, class Filter>
+void LoadStreams(const Filter& l, const Filter& r, V* first, V* second)
 {
   static_assert(kSecond == kFirst + 1 && static_cast<int>(Filter::kTaps) == kFirst + kSecond);
   for (int m = 0; m < kFirst; ++m)
   {
-    const Pair left = _mm_loadu_pd(l.buffer.data() + 2 * m);   // places 2m, 2m + 1
-    const Pair right = _mm_loadu_pd(r.buffer.data() + 2 * m);
-    second[kSecond - 1 - m] = _mm_unpacklo_pd(left, right);
-    first[kFirst - 1 - m] = _mm_unpackhi_pd(left, right);
+    if constexpr (kStereo<V>)
+    {
+      const Pair left = _mm_loadu_pd(l.buffer.data() + 2 * m); // places 2m, 2m + 1
+      const Pair right = _mm_loadu_pd(r.buffer.data() + 2 * m);
+      second[kSecond - 1 - m] = _mm_unpacklo_pd(left, right);
+      first[kFirst - 1 - m] = _mm_unpackhi_pd(left, right);
+    }
+    else
+    {
+      second[kSecond - 1 - m] = l.buffer[2 * m];
+      first[kFirst - 1 - m] = l.buffer[2 * m + 1];
+    }
   }
-  second[0] = MakePair(l.buffer[2 * kFirst], r.buffer[2 * kFirst]);
+  second[0] = Lanes<V>(l.buffer[2 * kFirst], r.buffer[2 * kFirst]);
 }
 
 // Stores the streams back after n samples (2n calls).
-template <int kFirst, int kSecond, class Filter>
-void StoreStreams(Filter& l, Filter& r, const Pair* first, const Pair* second, int n)
+template <int kFirst, int kSecond, class V, class Filter>
+void StoreStreams(Filter& l, Filter& r, const V* first, const V* second, int n)
 {
   static_assert(kSecond == kFirst + 1 && static_cast<int>(Filter::kTaps) == kFirst + kSecond);
   for (int m = 0; m < kFirst; ++m)
   {
-    const Pair even = second[kSecond + n - 1 - m];
-    const Pair odd = first[kFirst + n - 1 - m];
-    _mm_storeu_pd(l.buffer.data() + 2 * m, _mm_unpacklo_pd(even, odd));
-    _mm_storeu_pd(r.buffer.data() + 2 * m, _mm_unpackhi_pd(even, odd));
+    const V even = second[kSecond + n - 1 - m];
+    const V odd = first[kFirst + n - 1 - m];
+    if constexpr (kStereo<V>)
+    {
+      _mm_storeu_pd(l.buffer.data() + 2 * m, _mm_unpacklo_pd(even, odd));
+      _mm_storeu_pd(r.buffer.data() + 2 * m, _mm_unpackhi_pd(even, odd));
+    }
+    else
+    {
+      l.buffer[2 * m] = even;
+      l.buffer[2 * m + 1] = odd;
+    }
   }
-  const Pair last = second[n];
+  const V last = second[n];
   l.buffer[2 * kFirst] = Left(last);
-  r.buffer[2 * kFirst] = Right(last);
+  if constexpr (kStereo<V>)
+    r.buffer[2 * kFirst] = Right(last);
 }
 
 // The stages below are kept out of line: each loop then has the registers to itself.
@@ -178,7 +224,8 @@ struct BlockSettings
 // The drive steps of a chunk in the order the saturations take them: with two oversampled
 // sub-steps, their two pairs (kept), then the base-rate pair (taken, not heard); without
 // oversampling, the base-rate pair (kept).
-[[gnu::noinline]] void DriveSequence(SmootherSteps& steps, ChunkWork& w, int n, int subSteps)
+template <class V>
+[[gnu::noinline]] void DriveSequence(SmootherSteps& steps, const ChunkLanes<V>& w, int n, int subSteps)
 {
   const int kept = std::max(subSteps, 1);
   int i = 0;
@@ -186,15 +233,15 @@ struct BlockSettings
   {
     for (int j = 0; j < kept; ++j)
     {
-      const PairSteps g = NextPairSteps(steps);
+      const PairSteps<V> g = NextPairSteps<V>(steps);
       w.driveGain[j][i] = g.drive;
       w.makeUp[j][i] = g.makeUp;
     }
     if (subSteps > 0)
-      NextPairSteps(steps);
+      NextPairSteps<V>(steps);
   }
   // Settled (or done): every further step gives the same value.
-  const Pair g = Both(steps.Value());
+  const V g = Splat<V>(steps.Value());
   for (int j = 0; j < kept; ++j)
     for (int k = i; k < n; ++k)
       w.driveGain[j][k] = w.makeUp[j][k] = g;
@@ -202,13 +249,14 @@ struct BlockSettings
 
 // Two steps per sample (left, then right), as the trim and the high shelf take them. Returns
 // how many samples' steps were worked out: every later sample's pair is the last one's.
-int ChannelSequence(SmootherSteps& steps, Pair* out, int n)
+template <class V>
+int ChannelSequence(SmootherSteps& steps, V* out, int n)
 {
   int i = 0;
   for (; i < n && !steps.Settled(); ++i)
-    out[i] = steps.NextPair();
+    out[i] = steps.NextPair<V>();
   const int worked = i;
-  const Pair g = Both(steps.Value());
+  const V g = Splat<V>(steps.Value());
   for (; i < n; ++i)
     out[i] = g;
   return worked;
@@ -217,16 +265,17 @@ int ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 // The anti-denormal offset (the same for both channels, its sign flipping every sample) and
 // the pre-emphasis, in single precision between the sections, as a pipeline like the
 // de-emphasis. Returns the offset as it stands after the chunk.
-[[gnu::noinline]] double PreEmphasis(Corvalstrip& p, ChunkWork& w, const double* const* in, int n)
+template <class V>
+[[gnu::noinline]] double PreEmphasis(Corvalstrip& p, const ChunkLanes<V>& w, const double* const* in, int n)
 {
-  StereoBiquad low(p.preLowL, p.preLowR), mid(p.preMidL, p.preMidR), high(p.preHighL, p.preHighR);
-  Pair* pre = w.pre;
+  BiquadLanes<V> low(p.preLowL, p.preLowR), mid(p.preMidL, p.preMidR), high(p.preHighL, p.preHighR);
+  V* pre = w.pre;
   // Only read here (and never the working area that is written).
   const double* __restrict left = in[0];
   const double* __restrict right = in[1];
   const double d = p.antiDenormal;
-  const Pair offset[2] = {Both(d), Both(-d)}; // at even and odd samples
-  Pair fromLow = _mm_setzero_pd(), fromMid = _mm_setzero_pd();
+  const V offset[2] = {Splat<V>(d), Splat<V>(-d)}; // at even and odd samples
+  V fromLow = Splat<V>(0.0), fromMid = Splat<V>(0.0);
   auto step = [&]<bool kEdge>(int i) {
     auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
     if (runs(i - 2))
@@ -234,7 +283,7 @@ int ChannelSequence(SmootherSteps& steps, Pair* out, int n)
     if (runs(i - 1))
       fromMid = mid.Process(fromLow);
     if (runs(i))
-      fromLow = low.Process(RoundToFloat(_mm_sub_pd(MakePair(left[i], right[i]), offset[i & 1])));
+      fromLow = low.Process(RoundToFloat(LoadLanes<V>(left, right, i) - offset[i & 1]));
   };
   for (int i = 0; i < n + 2; ++i)
   {
@@ -250,14 +299,35 @@ int ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 }
 
 // The preamp without oversampling: the base-rate form on the pre-emphasised signal.
-[[gnu::noinline]] void BaseRatePreamp(ChunkWork& w, int n, int character)
+template <class V>
+[[gnu::noinline]] void BaseRatePreamp(const ChunkLanes<V>& w, int n, int character)
 {
   auto input = [&w](int i) { return w.pre[i]; };
-  auto output = [&w](int i, Pair v) { w.sat[i] = v; };
+  auto output = [&w](int i, V v) { w.sat[i] = v; };
   if (character == 0)
     SaturateRun<0>(input, w.driveGain[0], w.makeUp[0], output, n);
   else
     SaturateRun<1>(input, w.driveGain[0], w.makeUp[0], output, n);
+}
+
+// The high sections' design as the lanes of V. A mono block designs the left section alone, so
+// the right one's design is forgotten: a stereo block after it makes that one again.
+template <class V>
+inline V HighDesigned(const ProcessScratch& s)
+{
+  if constexpr (kStereo<V>)
+    return s.highDesigned;
+  else
+    return Left(s.highDesigned);
+}
+
+template <class V>
+inline void SetHighDesigned(ProcessScratch& s, V designed)
+{
+  if constexpr (kStereo<V>)
+    s.highDesigned = designed;
+  else
+    s.highDesigned = MakePair(designed, __builtin_nan(""));
 }
 
 // High-pass (skipped at "OFF", so that its history stays as it was), low shelf, then the mid
@@ -266,15 +336,14 @@ int ChannelSequence(SmootherSteps& steps, Pair* out, int n)
 // moved: a design depends on nothing else, so an unchanged control gives the coefficients they
 // already hold. kHighSteady: every sample's control is the one they were designed for, so no
 // sample of the chunk makes a design and none is compared.
-template <bool kHighPass, bool kHighSteady>
-void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
+template <bool kHighPass, bool kHighSteady, class V>
+void RunSections(Corvalstrip& p, const ChunkLanes<V>& w, int n, double highRate)
 {
-  StereoSection hp(p.hpL, p.hpR), low(p.lowL, p.lowR), mid(p.midL, p.midR), high(p.highL, p.highR);
-  Pair designed = p.scratch.highDesigned;
-  Pair* first = w.midFirst + kDecimFirst;
-  Pair* second = w.midSecond + kDecimSecond;
-  Pair fromHp = _mm_setzero_pd(), fromLow = _mm_setzero_pd(), fromMid1 = _mm_setzero_pd(),
-       fromMid2 = _mm_setzero_pd();
+  SectionLanes<V> hp(p.hpL, p.hpR), low(p.lowL, p.lowR), mid(p.midL, p.midR), high(p.highL, p.highR);
+  V designed = HighDesigned<V>(p.scratch);
+  V* first = w.midFirst + kDecimFirst;
+  V* second = w.midSecond + kDecimSecond;
+  V fromHp = Splat<V>(0.0), fromLow = Splat<V>(0.0), fromMid1 = Splat<V>(0.0), fromMid2 = Splat<V>(0.0);
   auto step = [&]<bool kEdge>(int i) {
     auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
     if (runs(i - 3))
@@ -284,7 +353,8 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
       {
         designed = w.highControl[k];
         p.highL.Calc(highRate, Left(designed));
-        p.highR.Calc(highRate, Right(designed));
+        if constexpr (kStereo<V>)
+          p.highR.Calc(highRate, Right(designed));
         high.Design(p.highL, p.highR);
       }
       first[k] = high.Process(fromMid1);
@@ -293,7 +363,7 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
     if (runs(i - 2))
     {
       fromMid1 = mid.Process(Negate(fromLow));
-      fromMid2 = mid.Process(_mm_setzero_pd());
+      fromMid2 = mid.Process(Splat<V>(0.0));
     }
     if (runs(i - 1))
       fromLow = low.Process(fromHp);
@@ -307,7 +377,7 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
     else
       step.template operator()<true>(i);
   }
-  p.scratch.highDesigned = designed;
+  SetHighDesigned(p.scratch, designed);
   if (kHighPass)
     hp.Store(p.hpL, p.hpR);
   low.Store(p.lowL, p.lowR);
@@ -317,7 +387,9 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
 
 // highWorked: how many of the chunk's high-shelf controls were worked out step by step (the
 // later ones all equal the last).
-[[gnu::noinline]] void Sections(Corvalstrip& p, ChunkWork& w, int n, bool highPass, double highRate, int highWorked)
+template <class V>
+[[gnu::noinline]] void Sections(Corvalstrip& p, const ChunkLanes<V>& w, int n, bool highPass, double highRate,
+                                int highWorked)
 {
   if (std::bit_cast<uint64_t>(highRate) != std::bit_cast<uint64_t>(p.scratch.highDesignRate))
   {
@@ -326,7 +398,7 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
   }
   // Whether every control of the chunk is the one the high sections were designed for: the
   // last, which every sample from highWorked on repeats, and each one worked out before it.
-  const Pair designed = p.scratch.highDesigned;
+  const V designed = HighDesigned<V>(p.scratch);
   bool steady = SameBits(w.highControl[n - 1], designed);
   for (int k = 0; steady && k < std::min(highWorked, n); ++k)
     steady = SameBits(w.highControl[k], designed);
@@ -339,12 +411,13 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
 
 // The decimator: its fold over the stuffed slots, then the centre tap, which meets the signal
 // slot 16 samples back, and the factor 2.
-[[gnu::noinline]] void Decimate(Corvalstrip& p, ChunkWork& w, int n)
+template <class V>
+[[gnu::noinline]] void Decimate(Corvalstrip& p, const ChunkLanes<V>& w, int n)
 {
   FoldOddTaps(p.scratch.avx, w.midSecond, kDecimSecond - 1, kDecimSecond - 32, kDecimatorTaps, w.post, n);
-  const Pair centre = Both(OSEQ::coeffs[OSEQ::kCentre]);
+  const V centre = Splat<V>(OSEQ::coeffs[OSEQ::kCentre]);
   for (int i = 0; i < n; ++i)
-    w.post[i] = _mm_mul_pd(Both(2.0), _mm_add_pd(w.post[i], _mm_mul_pd(centre, w.midFirst[kDecimFirst + i - 16])));
+    w.post[i] = Splat<V>(2.0) * (w.post[i] + centre * w.midFirst[kDecimFirst + i - 16]);
   StoreStreams<kDecimFirst, kDecimSecond>(p.decimL, p.decimR, w.midFirst, w.midSecond, n);
 }
 
@@ -352,10 +425,11 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
 // both with the offset taken off again (D, the offset as it stands after each sample's flip).
 // The four filters run as a pipeline: in one pass of the loop each works on the sample after
 // the one the filter behind it works on, so that their recursions overlap.
-[[gnu::noinline]] void PostEmphasis(Corvalstrip& p, const ChunkWork& w, const double* const* in, double* const* out,
-                                    int n, bool active, double D)
+template <class V>
+[[gnu::noinline]] void PostEmphasis(Corvalstrip& p, const ChunkLanes<V>& w, const double* const* in,
+                                    double* const* out, int n, bool active, double D)
 {
-  StereoBiquad low(p.postLowL, p.postLowR), mid(p.postMidL, p.postMidR), high(p.postHighL, p.postHighR),
+  BiquadLanes<V> low(p.postLowL, p.postLowR), mid(p.postMidL, p.postMidR), high(p.postHighL, p.postHighR),
     band(p.outBandL, p.outBandR);
   // The buffers may be the same ones (processing in place): each dry sample is read before
   // the processed one is written over it.
@@ -363,17 +437,15 @@ void RunSections(Corvalstrip& p, ChunkWork& w, int n, double highRate)
   const double* dryRight = in[1];
   double* outLeft = out[0];
   double* outRight = out[1];
-  const Pair offset[2] = {Both(D), Both(-D)}; // at even and odd samples
-  Pair fromLow = _mm_setzero_pd(), fromMid = _mm_setzero_pd(), fromHigh = _mm_setzero_pd();
+  const V offset[2] = {Splat<V>(D), Splat<V>(-D)}; // at even and odd samples
+  V fromLow = Splat<V>(0.0), fromMid = Splat<V>(0.0), fromHigh = Splat<V>(0.0);
   auto step = [&]<bool kEdge>(int i) {
     auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
     if (runs(i - 3))
     {
       const int k = i - 3;
-      const Pair t = _mm_mul_pd(band.Process(fromHigh), w.trimGain[k]);
-      const Pair y = _mm_sub_pd(active ? t : MakePair(dryLeft[k], dryRight[k]), offset[k & 1]);
-      _mm_storel_pd(outLeft + k, y);
-      _mm_storeh_pd(outRight + k, y);
+      const V t = band.Process(fromHigh) * w.trimGain[k];
+      StoreLanes((active ? t : LoadLanes<V>(dryLeft, dryRight, k)) - offset[k & 1], outLeft, outRight, k);
     }
     if (runs(i - 2))
       fromHigh = high.Process(fromMid);
@@ -413,12 +485,25 @@ void Corvalstrip::SaturatePair(double& xL, double& xR, int character, bool doubl
   xR = cR / gR2;
 }
 
+void Corvalstrip::SaturateLeft(double& xL, int character, bool doubled)
+{
+  auto curve = [character](double u) { return character != 0 ? CurveB(u) : CurveA(u); };
+
+  const double gL1 = driveSmooth.Process(drive.load(relaxed));
+  const double uL = (doubled ? xL + xL : xL) * gL1;
+  const double cL = curve(uL);
+  const double gL2 = driveSmooth.Process(drive.load(relaxed));
+  driveSmooth.Process(drive.load(relaxed)); // the right channel's drive
+  driveSmooth.Process(drive.load(relaxed)); // and its make-up
+  xL = cL / gL2;
+}
+
 void Corvalstrip::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
   const ChunkWorkPool::Loan loan;
   if (loan.Get())
   {
-    ProcessBlockIn(*loan.Get(), inputs, outputs, nFrames);
+    ProcessBlockIn<Pair>(*loan.Get(), inputs, outputs, nFrames);
     return;
   }
   // Every working area is in use at this moment (more instances process at once than the pool
@@ -428,8 +513,22 @@ void Corvalstrip::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, 
   scratch.ForgetHighDesign();
 }
 
-void Corvalstrip::ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+void Corvalstrip::ProcessMonoBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
+  const ChunkWorkPool::Loan loan;
+  if (loan.Get())
+  {
+    ProcessBlockIn<double>(*loan.Get(), inputs, outputs, nFrames);
+    return;
+  }
+  PlainProcessBlock(*this, inputs, outputs, nFrames, 1);
+  scratch.ForgetHighDesign();
+}
+
+template <class V>
+void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+{
+  const ChunkLanes<V> w(area);
   const double fs = GetSampleRate();
 
   // A. Per-block set-up, the designs made again only where their inputs changed.
@@ -454,8 +553,8 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sa
   for (int start = 0; start < nFrames; start += kChunk)
   {
     const int n = std::min(kChunk, nFrames - start);
-    const double* in[2] = {inputs[0] + start, inputs[1] + start};
-    double* out[2] = {outputs[0] + start, outputs[1] + start};
+    const double* in[2] = {inputs[0] + start, kStereo<V> ? inputs[1] + start : nullptr};
+    double* out[2] = {outputs[0] + start, kStereo<V> ? outputs[1] + start : nullptr};
 
     // 1. The settings' sequences.
     const int highWorked = ChannelSequence(highSteps, w.highControl, n);
@@ -496,21 +595,22 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sa
 // filter's offset) and the signal at its centre; its second call folds the signal. The
 // down-sampling filter's first call folds the saturated second sub-steps; the output of its
 // second call is not used, so only its delay line and offset advance.
-void Corvalstrip::OversampledPreamp(ChunkWork& w, int n, int character)
+template <class V>
+void Corvalstrip::OversampledPreamp(const ChunkLanes<V>& w, int n, int character)
 {
   constexpr double centre = OSAA::coeffs[OSAA::kCentre];
 
   // Up-sampling. Two calls per sample flip each filter's offset twice: the first call adds the
   // offset negated, the second as it stood, and the offset ends where it started.
-  const Pair upOffset = MakePair(upL.antiDenormal, upR.antiDenormal);
-  const Pair upFirstOffset = Negate(upOffset);
-  const Pair stuffed = _mm_add_pd(_mm_setzero_pd(), upOffset);
+  const V upOffset = Lanes<V>(upL.antiDenormal, upR.antiDenormal);
+  const V upFirstOffset = Negate(upOffset);
+  const V stuffed = Splat<V>(0.0) + upOffset;
   LoadStreams<kOverFirst, kOverSecond>(upL, upR, w.upFirst, w.upSecond);
-  Pair* upFirst = w.upFirst + kOverFirst;
-  Pair* upSecond = w.upSecond + kOverSecond;
+  V* upFirst = w.upFirst + kOverFirst;
+  V* upSecond = w.upSecond + kOverSecond;
   for (int i = 0; i < n; ++i)
   {
-    upFirst[i] = _mm_add_pd(w.pre[i], upFirstOffset);
+    upFirst[i] = w.pre[i] + upFirstOffset;
     upSecond[i] = stuffed;
   }
 
@@ -531,22 +631,21 @@ void Corvalstrip::OversampledPreamp(ChunkWork& w, int n, int character)
   // The calls' outputs (each fold, the centre tap and the offset taken off again), doubled and
   // saturated with the first two pairs of drive steps of each sample, straight into the
   // down-sampling filters' streams with their offsets.
-  const Pair downOffset = MakePair(downL.antiDenormal, downR.antiDenormal);
-  const Pair downFirstOffset = Negate(downOffset);
+  const V downOffset = Lanes<V>(downL.antiDenormal, downR.antiDenormal);
+  const V downFirstOffset = Negate(downOffset);
   LoadStreams<kOverFirst, kOverSecond>(downL, downR, w.downFirst, w.downSecond);
-  Pair* downFirst = w.downFirst + kOverFirst;
-  Pair* downSecond = w.downSecond + kOverSecond;
+  V* downFirst = w.downFirst + kOverFirst;
+  V* downSecond = w.downSecond + kOverSecond;
   auto firstIn = [&](int i) {
-    const Pair y = _mm_sub_pd(_mm_add_pd(w.upOutFirst[foldStep * i], _mm_mul_pd(Both(centre), upFirst[i - 32])),
-                              upFirstOffset);
-    return _mm_add_pd(y, y);
+    const V y = w.upOutFirst[foldStep * i] + centre * upFirst[i - 32] - upFirstOffset;
+    return y + y;
   };
   auto secondIn = [&](int i) {
-    const Pair y = _mm_sub_pd(_mm_add_pd(w.upOutSecond[i], _mm_mul_pd(Both(centre), upSecond[i - 32])), upOffset);
-    return _mm_add_pd(y, y);
+    const V y = w.upOutSecond[i] + centre * upSecond[i - 32] - upOffset;
+    return y + y;
   };
-  auto firstOut = [&](int i, Pair v) { downFirst[i] = _mm_add_pd(v, downFirstOffset); };
-  auto secondOut = [&](int i, Pair v) { downSecond[i] = _mm_add_pd(v, downOffset); };
+  auto firstOut = [&](int i, V v) { downFirst[i] = v + downFirstOffset; };
+  auto secondOut = [&](int i, V v) { downSecond[i] = v + downOffset; };
   if (character == 0)
   {
     SaturateRun<0>(firstIn, w.driveGain[0], w.makeUp[0], firstOut, n);
@@ -562,7 +661,7 @@ void Corvalstrip::OversampledPreamp(ChunkWork& w, int n, int character)
   // Down-sampling: the first calls' outputs.
   FoldOddTaps(scratch.avx, w.downSecond, kOverSecond - 1, kOverSecond - 64, kOversamplingTaps, w.sat, n);
   for (int i = 0; i < n; ++i)
-    w.sat[i] = _mm_sub_pd(_mm_add_pd(w.sat[i], _mm_mul_pd(Both(centre), downFirst[i - 32])), downFirstOffset);
+    w.sat[i] = w.sat[i] + centre * downFirst[i - 32] - downFirstOffset;
   StoreStreams<kOverFirst, kOverSecond>(downL, downR, w.downFirst, w.downSecond, n);
 }
 
@@ -570,12 +669,16 @@ void Corvalstrip::OversampledPreamp(ChunkWork& w, int n, int character)
 // operation: for sub-step counts other than two, and for a "Mic Pre" value that leaves the
 // oversampled pairs unsaturated. The base-rate pair's drive steps are taken, its result not
 // being heard.
-void Corvalstrip::OversampledPreampAnyForm(ChunkWork& w, int n, int subSteps, int character)
+template <class V>
+void Corvalstrip::OversampledPreampAnyForm(const ChunkLanes<V>& w, int n, int subSteps, int character)
 {
+  const bool saturates = character == 0 || character == 1;
   for (int i = 0; i < n; ++i)
   {
     double wL = Left(w.pre[i]);
-    double wR = Right(w.pre[i]);
+    double wR = 0.0;
+    if constexpr (kStereo<V>)
+      wR = Right(w.pre[i]);
     double oL = 0.0;
     double oR = 0.0;
     for (int32_t j = 0; j < subSteps; ++j)
@@ -583,11 +686,13 @@ void Corvalstrip::OversampledPreampAnyForm(ChunkWork& w, int n, int subSteps, in
       if (j > 0)
         wL = wR = 0.0;
       wL = upL.process(wL);
-      wR = upR.process(wR);
-      if (character == 0 || character == 1)
-        SaturatePair(wL, wR, character, true);
+      if constexpr (kStereo<V>)
+        wR = upR.process(wR);
+      if (saturates)
+        kStereo<V> ? SaturatePair(wL, wR, character, true) : SaturateLeft(wL, character, true);
       wL = downL.process(wL);
-      wR = downR.process(wR);
+      if constexpr (kStereo<V>)
+        wR = downR.process(wR);
       if (j == 0)
       {
         oL = wL;
@@ -596,7 +701,7 @@ void Corvalstrip::OversampledPreampAnyForm(ChunkWork& w, int n, int subSteps, in
     }
     for (int k = 0; k < 4; ++k)
       driveSmooth.Process(drive.load(relaxed));
-    w.sat[i] = MakePair(oL, oR);
+    w.sat[i] = Lanes<V>(oL, oR);
   }
 }
 

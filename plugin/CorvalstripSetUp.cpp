@@ -5,7 +5,6 @@
 
 #include "Corvalstrip.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -15,11 +14,6 @@ namespace corvalstrip {
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
-
-bool SameBits(double a, double b)
-{
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
 
 // One pair of fixed colour filters: identical for both channels, the frequency in hertz
 // passed to the design divided by the rate.

@@ -1,8 +1,8 @@
-// The half-band folds with 256-bit AVX vectors, for processors that have them: two consecutive
-// outputs per vector (lanes left, right, next left, next right). Every lane still sums its own
-// output in the filters' order with the IEEE double operations of the SSE2 fold (AVX has no
-// fused multiply-add), so the results are the same bits; the wider vectors only do twice the
-// work per instruction.
+// The half-band folds with 256-bit AVX vectors, for processors that have them: in stereo two
+// consecutive outputs per vector (lanes left, right, next left, next right), in mono four. Every
+// lane still sums its own output in the filters' order with the IEEE double operations of the
+// SSE2 fold (AVX has no fused multiply-add), so the results are the same bits; the wider vectors
+// only do more of the work per instruction.
 
 #include "HalfBandFold.h"
 
@@ -72,6 +72,45 @@ template <size_t kTwice>
     out[i] = FoldOne(x, newest + i, oldest + i, tapPairs);
 }
 
+// A mono stream: sixteen outputs at a time in four vectors, then four, then one.
+template <size_t kTwice>
+[[gnu::target("avx")]] void Fold(const double* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs,
+                                 double* out, int count)
+{
+  constexpr int kTaps = static_cast<int>(kTwice / 2);
+  const double* taps = tapPairs.data();
+  int i = 0;
+  for (; i + 16 <= count; i += 16)
+  {
+    const double* hi = x + newest + i;
+    const double* lo = x + oldest + i;
+    __m256d y0 = _mm256_setzero_pd(), y1 = _mm256_setzero_pd(), y2 = _mm256_setzero_pd(), y3 = _mm256_setzero_pd();
+    for (int j = 0; j < kTaps; ++j)
+    {
+      const __m256d c = _mm256_broadcast_sd(taps + 2 * j);
+      y0 = y0 + (_mm256_loadu_pd(hi - j) + _mm256_loadu_pd(lo + j)) * c;
+      y1 = y1 + (_mm256_loadu_pd(hi + 4 - j) + _mm256_loadu_pd(lo + 4 + j)) * c;
+      y2 = y2 + (_mm256_loadu_pd(hi + 8 - j) + _mm256_loadu_pd(lo + 8 + j)) * c;
+      y3 = y3 + (_mm256_loadu_pd(hi + 12 - j) + _mm256_loadu_pd(lo + 12 + j)) * c;
+    }
+    _mm256_storeu_pd(out + i, y0);
+    _mm256_storeu_pd(out + i + 4, y1);
+    _mm256_storeu_pd(out + i + 8, y2);
+    _mm256_storeu_pd(out + i + 12, y3);
+  }
+  for (; i + 4 <= count; i += 4)
+  {
+    const double* hi = x + newest + i;
+    const double* lo = x + oldest + i;
+    __m256d y = _mm256_setzero_pd();
+    for (int j = 0; j < kTaps; ++j)
+      y = y + (_mm256_loadu_pd(hi - j) + _mm256_loadu_pd(lo + j)) * _mm256_broadcast_sd(taps + 2 * j);
+    _mm256_storeu_pd(out + i, y);
+  }
+  for (; i < count; ++i)
+    out[i] = FoldOne(x, newest + i, oldest + i, tapPairs);
+}
+
 } // namespace
 
 template <size_t kTwice>
@@ -81,9 +120,20 @@ void FoldOddTapsAvx(const Pair* x, int newest, int oldest, const std::array<doub
   Fold(x, newest, oldest, tapPairs, out, count);
 }
 
+template <size_t kTwice>
+void FoldOddTapsAvx(const double* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs, double* out,
+                    int count)
+{
+  Fold(x, newest, oldest, tapPairs, out, count);
+}
+
 template void FoldOddTapsAvx<OSAA::kCentre>(const Pair*, int, int, const std::array<double, OSAA::kCentre>&, Pair*,
                                             int);
 template void FoldOddTapsAvx<OSEQ::kCentre>(const Pair*, int, int, const std::array<double, OSEQ::kCentre>&, Pair*,
                                             int);
+template void FoldOddTapsAvx<OSAA::kCentre>(const double*, int, int, const std::array<double, OSAA::kCentre>&,
+                                            double*, int);
+template void FoldOddTapsAvx<OSEQ::kCentre>(const double*, int, int, const std::array<double, OSEQ::kCentre>&,
+                                            double*, int);
 
 } // namespace corvalstrip

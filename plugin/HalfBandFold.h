@@ -1,9 +1,11 @@
 #pragma once
 // The half-band filters of the signal path (OSAA and OSEQ) in polyphase form, both channels in
-// the lanes of a vector (Stereo.h): every non-zero tap other than the centre lies at an odd
-// distance from it, so a filter run at two calls per sample folds one of its two input streams
-// with those taps and meets the other only at its centre. The folds here sum the taps in the
-// filters' own order, so they give the filters' bits.
+// the lanes of a vector or the left channel alone (Stereo.h): every non-zero tap other than the
+// centre lies at an odd distance from it, so a filter run at two calls per sample folds one of
+// its two input streams with those taps and meets the other only at its centre. The folds here
+// sum the taps in the filters' own order, so they give the filters' bits. A stereo stream holds a
+// pair per sample and a fold makes each output's pair in one vector; a mono stream holds a double
+// per sample and a fold makes consecutive outputs side by side in one vector.
 
 #include "OSAA.h"
 #include "OSEQ.h"
@@ -74,6 +76,46 @@ inline void FoldOddTaps(const Pair* x, int newest, int oldest, const std::array<
     out[i] = FoldOne(x, newest + i, oldest + i, tapPairs);
 }
 
+// The same folds over a mono stream: y = 0.0, then y += (x[newest - j] + x[oldest + j]) * tap[j].
+template <size_t kTwice>
+inline double FoldOne(const double* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs)
+{
+  double y = 0.0;
+  for (int j = 0; j < static_cast<int>(kTwice / 2); ++j)
+    y = y + (x[newest - j] + x[oldest + j]) * tapPairs[static_cast<size_t>(2 * j)];
+  return y;
+}
+
+// Two consecutive outputs per vector, four vectors side by side.
+template <size_t kTwice>
+inline void FoldOddTaps(const double* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs,
+                        double* out, int count)
+{
+  constexpr int kTaps = static_cast<int>(kTwice / 2);
+  const double* taps = tapPairs.data();
+  int i = 0;
+  for (; i + 8 <= count; i += 8)
+  {
+    const double* hi = x + newest + i;
+    const double* lo = x + oldest + i;
+    Pair y0 = _mm_setzero_pd(), y1 = _mm_setzero_pd(), y2 = _mm_setzero_pd(), y3 = _mm_setzero_pd();
+    for (int j = 0; j < kTaps; ++j)
+    {
+      const Pair c = _mm_load_pd(taps + 2 * j);
+      y0 = y0 + (_mm_loadu_pd(hi - j) + _mm_loadu_pd(lo + j)) * c;
+      y1 = y1 + (_mm_loadu_pd(hi + 2 - j) + _mm_loadu_pd(lo + 2 + j)) * c;
+      y2 = y2 + (_mm_loadu_pd(hi + 4 - j) + _mm_loadu_pd(lo + 4 + j)) * c;
+      y3 = y3 + (_mm_loadu_pd(hi + 6 - j) + _mm_loadu_pd(lo + 6 + j)) * c;
+    }
+    _mm_storeu_pd(out + i, y0);
+    _mm_storeu_pd(out + i + 2, y1);
+    _mm_storeu_pd(out + i + 4, y2);
+    _mm_storeu_pd(out + i + 6, y3);
+  }
+  for (; i < count; ++i)
+    out[i] = FoldOne(x, newest + i, oldest + i, tapPairs);
+}
+
 // Whether this processor runs 256-bit AVX vectors (and the system saves their registers).
 bool CpuHasAvx();
 
@@ -83,10 +125,14 @@ template <size_t kTwice>
 void FoldOddTapsAvx(const Pair* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs, Pair* out,
                     int count);
 
-// The fold with the wider vectors where the processor has them.
 template <size_t kTwice>
-inline void FoldOddTaps(bool avx, const Pair* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs,
-                        Pair* out, int count)
+void FoldOddTapsAvx(const double* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs, double* out,
+                    int count);
+
+// The fold with the wider vectors where the processor has them; V is Pair or double.
+template <class V, size_t kTwice>
+inline void FoldOddTaps(bool avx, const V* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs,
+                        V* out, int count)
 {
   if (avx)
     FoldOddTapsAvx(x, newest, oldest, tapPairs, out, count);

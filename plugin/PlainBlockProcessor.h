@@ -10,8 +10,11 @@
 namespace corvalstrip {
 
 // Runs one block on `plug`'s signal-path members exactly as the chain is designed: per-block
-// set-up, the per-sample chain, and the latency report.
-void PlainProcessBlock(Corvalstrip& plug, iplug::sample** inputs, iplug::sample** outputs, int nFrames);
+// set-up, the per-sample chain, and the latency report. nChans 1: a mono insert's block, the
+// left channel alone with every smoother step of both (Corvalstrip::ProcessMonoBlock); the
+// second channel's buffers are neither read nor written.
+void PlainProcessBlock(Corvalstrip& plug, iplug::sample** inputs, iplug::sample** outputs, int nFrames,
+                       int nChans = 2);
 
 // An instance whose block processor is the reference one, so that it can be driven through the
 // processor entry (mono or stereo, blocks split and resets made by the entry) like any other.
@@ -22,6 +25,10 @@ public:
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override
   {
     PlainProcessBlock(*this, inputs, outputs, nFrames);
+  }
+  void ProcessMonoBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override
+  {
+    PlainProcessBlock(*this, inputs, outputs, nFrames, 1);
   }
 };
 

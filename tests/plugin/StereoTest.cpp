@@ -1,6 +1,6 @@
-// The two-lane building blocks of the block processor against the per-channel filter objects
-// they stand for, bit for bit: the single-precision rounding, the colour filters, the
-// equaliser sections and the half-band folds.
+// The building blocks of the block processor, on two lanes (stereo) and on one (the left
+// channel alone, mono), against the per-channel filter objects they stand for, bit for bit: the
+// single-precision rounding, the colour filters, the equaliser sections and the half-band folds.
 
 #include "F73.h"
 #include "HalfBandFold.h"
@@ -66,6 +66,8 @@ TEST_P(RoundingToFloat, EachLaneRoundsAsAConversionToFloatAndBack)
     EXPECT_EQ(Bits(Left(r)), Bits(static_cast<double>(static_cast<float>(Left(p)))));
     EXPECT_EQ(Bits(Right(r)), Bits(static_cast<double>(static_cast<float>(Right(p)))));
   }
+  for (const double v : {x, -x})
+    EXPECT_EQ(Bits(RoundToFloat(v)), Bits(static_cast<double>(static_cast<float>(v))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,6 +87,7 @@ TEST(RoundingToFloat, NotANumberStaysNotANumber)
   const Pair r = RoundToFloat(MakePair(std::nan(""), 1.0));
   EXPECT_TRUE(std::isnan(Left(r)));
   EXPECT_EQ(Right(r), 1.0);
+  EXPECT_TRUE(std::isnan(RoundToFloat(std::nan(""))));
 }
 
 struct BiquadCase
@@ -103,33 +106,48 @@ class StereoColourFilter : public testing::TestWithParam<BiquadCase>
 {
 };
 
-TEST_P(StereoColourFilter, RunsBothChannelsAsTheirBiquadsDo)
+// The lanes of V against the objects they stand for, with a redesign part-way, as every block
+// makes one. In mono the right object is left as it was.
+template <class V>
+void ExpectBiquadLanesRunAsTheirObjects(const BiquadCase& c)
 {
-  const BiquadCase& c = GetParam();
   Biquad l(c.type, c.fc, c.q, c.gain), r(c.type, c.fc, c.q, c.gain);
   Biquad refL = l, refR = r;
-  // A redesign part-way, as every block makes one.
-  StereoBiquad both(l, r);
+  BiquadLanes<V> lanes(l, r);
   const std::vector<double> inL = WideNoise(1, 3000), inR = WideNoise(2, 3000);
   for (size_t i = 0; i < inL.size(); ++i)
   {
     if (i == 1500)
     {
-      both.Store(l, r);
+      lanes.Store(l, r);
       for (Biquad* b : {&l, &r, &refL, &refR})
         b->setBiquad(c.type, c.fc * 1.1, c.q, -c.gain);
-      both = StereoBiquad(l, r);
+      lanes = BiquadLanes<V>(l, r);
     }
     const float xL = static_cast<float>(inL[i]), xR = static_cast<float>(inR[i]);
-    const Pair y = both.Process(MakePair(xL, xR));
+    const V y = lanes.Process(Lanes<V>(xL, xR));
     ASSERT_EQ(Bits(Left(y)), Bits(refL.process(xL))) << "sample " << i;
-    ASSERT_EQ(Bits(Right(y)), Bits(refR.process(xR))) << "sample " << i;
+    if constexpr (kStereo<V>)
+    {
+      ASSERT_EQ(Bits(Right(y)), Bits(refR.process(xR))) << "sample " << i;
+    }
   }
-  both.Store(l, r);
+  // In mono refR, like r, never runs.
+  lanes.Store(l, r);
   EXPECT_EQ(Bits(l.s1), Bits(refL.s1));
   EXPECT_EQ(Bits(l.s2), Bits(refL.s2));
   EXPECT_EQ(Bits(r.s1), Bits(refR.s1));
   EXPECT_EQ(Bits(r.s2), Bits(refR.s2));
+}
+
+TEST_P(StereoColourFilter, RunsBothChannelsAsTheirBiquadsDo)
+{
+  ExpectBiquadLanesRunAsTheirObjects<Pair>(GetParam());
+}
+
+TEST_P(StereoColourFilter, RunsTheLeftChannelAloneAsItsBiquadDoes)
+{
+  ExpectBiquadLanesRunAsTheirObjects<double>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,28 +177,33 @@ class StereoEqualiserSection : public testing::TestWithParam<SectionCase>
 {
 };
 
-template <class Section, class Design>
+// The lanes of V against the sections they stand for, with new designs under the running
+// history. In mono the right section is left as it was.
+template <class Section, class V, class Design>
 void ExpectSectionsRunAsTheirObjects(Design design, const std::vector<double>& inL, const std::vector<double>& inR)
 {
   Section l, r;
   design(l, r, 0);
   Section refL = l, refR = r;
-  StereoSection both(l, r);
+  SectionLanes<V> lanes(l, r);
   for (size_t i = 0; i < inL.size(); ++i)
   {
     if (i % 700 == 350)
     {
-      // A new design under the running history.
       const int step = static_cast<int>(i / 700) + 1;
       design(l, r, step);
       design(refL, refR, step);
-      both.Design(l, r);
+      lanes.Design(l, r);
     }
-    const Pair y = both.Process(MakePair(inL[i], inR[i]));
+    const V y = lanes.Process(Lanes<V>(inL[i], inR[i]));
     ASSERT_EQ(Bits(Left(y)), Bits(refL.Process(inL[i]))) << "sample " << i;
-    ASSERT_EQ(Bits(Right(y)), Bits(refR.Process(inR[i]))) << "sample " << i;
+    if constexpr (kStereo<V>)
+    {
+      ASSERT_EQ(Bits(Right(y)), Bits(refR.Process(inR[i]))) << "sample " << i;
+    }
   }
-  both.Store(l, r);
+  // In mono refR, like r, never runs.
+  lanes.Store(l, r);
   for (auto [x, y] : {std::pair{&l, &refL}, std::pair{&r, &refR}})
   {
     EXPECT_EQ(Bits(x->x0), Bits(y->x0));
@@ -192,16 +215,17 @@ void ExpectSectionsRunAsTheirObjects(Design design, const std::vector<double>& i
   }
 }
 
-TEST_P(StereoEqualiserSection, RunsBothChannelsAsTheirSectionsDo)
+// Both channels, and the left one alone, for each kind of section.
+template <class V>
+void ExpectSectionKindRuns(const SectionCase& c)
 {
-  const SectionCase& c = GetParam();
   const double R = c.rate;
   // The channels differ in signal and, for the sections with a control, in its position.
   const std::vector<double> inL = WideNoise(3, 3000), inR = WideNoise(4, 3000);
   switch (c.kind)
   {
     case 0:
-      ExpectSectionsRunAsTheirObjects<F73>(
+      ExpectSectionsRunAsTheirObjects<F73, V>(
         [R](F73& l, F73& r, int step) {
           l.Calc(R, 1 + step % 4);
           r.Calc(R, 1 + step % 4);
@@ -209,7 +233,7 @@ TEST_P(StereoEqualiserSection, RunsBothChannelsAsTheirSectionsDo)
         inL, inR);
       break;
     case 1:
-      ExpectSectionsRunAsTheirObjects<L73>(
+      ExpectSectionsRunAsTheirObjects<L73, V>(
         [R](L73& l, L73& r, int step) {
           l.Calc(3 * R, 0.05 + 0.2 * step, 1 + step % 4);
           r.Calc(3 * R, 0.06 + 0.2 * step, 1 + step % 4);
@@ -217,7 +241,7 @@ TEST_P(StereoEqualiserSection, RunsBothChannelsAsTheirSectionsDo)
         inL, inR);
       break;
     case 2:
-      ExpectSectionsRunAsTheirObjects<M73>(
+      ExpectSectionsRunAsTheirObjects<M73, V>(
         [R](M73& l, M73& r, int step) {
           l.Calc(2 * R, 0.95 - 0.2 * step, step % 7);
           r.Calc(2 * R, 0.94 - 0.2 * step, step % 7);
@@ -225,7 +249,7 @@ TEST_P(StereoEqualiserSection, RunsBothChannelsAsTheirSectionsDo)
         inL, inR);
       break;
     default:
-      ExpectSectionsRunAsTheirObjects<H73>(
+      ExpectSectionsRunAsTheirObjects<H73, V>(
         [R](H73& l, H73& r, int step) {
           l.Calc(2 * R, 0.25 * step);
           r.Calc(2 * R, 0.25 * step + 0.01);
@@ -233,6 +257,16 @@ TEST_P(StereoEqualiserSection, RunsBothChannelsAsTheirSectionsDo)
         inL, inR);
       break;
   }
+}
+
+TEST_P(StereoEqualiserSection, RunsBothChannelsAsTheirSectionsDo)
+{
+  ExpectSectionKindRuns<Pair>(GetParam());
+}
+
+TEST_P(StereoEqualiserSection, RunsTheLeftChannelAloneAsItsSectionDoes)
+{
+  ExpectSectionKindRuns<double>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StereoEqualiserSection,
@@ -256,6 +290,15 @@ Pair PlainFold(const Pair* x, int newest, int oldest, const std::array<double, k
   return MakePair(l, r);
 }
 
+template <size_t kTwice>
+double PlainFold(const double* x, int newest, int oldest, const std::array<double, kTwice>& taps)
+{
+  double y = 0.0;
+  for (int j = 0; j < static_cast<int>(kTwice / 2); ++j)
+    y += taps[2 * static_cast<size_t>(j)] * (x[newest - j] + x[oldest + j]);
+  return y;
+}
+
 TEST(HalfBandFold, TapTablesAreTheFiltersOddTapsOutermostFirstInBothLanes)
 {
   for (size_t j = 0; j < 32; ++j)
@@ -277,33 +320,42 @@ TEST(HalfBandFold, EveryOutputIsTheSumInTheFiltersOrder)
   for (size_t i = 0; i < l.size(); ++i)
     x[i] = MakePair(l[i], r[i]);
   // Both kernels (the AVX one where the processor has it), with counts around the outputs they
-  // sum side by side (four pairs; eight outputs in four vectors of two).
+  // sum side by side (stereo: four pairs, eight outputs in four vectors of two; mono: eight
+  // outputs in four vectors of two, sixteen in four of four).
   std::vector<bool> kernels = {false};
   if (CpuHasAvx())
     kernels.push_back(true);
+  struct Filter
+  {
+    const char* name;
+    const std::array<double, OSAA::kCentre>* oversampling;
+    const std::array<double, OSEQ::kCentre>* decimator;
+  };
   for (bool avx : kernels)
-    for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 37, 256})
+    for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 31, 33, 37, 256})
     {
       const std::string what = std::string(avx ? "AVX" : "SSE2") + ", " + std::to_string(count) + " outputs, output ";
       static Pair out[257];
-      for (Pair& o : out)
-        o = Both(7.0);
-      FoldOddTaps(avx, x, 64, 1, kOversamplingTaps, out, count);
-      for (int i = 0; i < count; ++i)
-      {
-        const Pair ref = PlainFold(x, 64 + i, 1 + i, kOversamplingTaps);
-        ASSERT_EQ(Bits(Left(out[i])), Bits(Left(ref))) << what << i;
-        ASSERT_EQ(Bits(Right(out[i])), Bits(Right(ref))) << what << i;
-      }
-      EXPECT_EQ(Left(out[count]), 7.0) << "written past " << what;
-      FoldOddTaps(avx, x, 32, 1, kDecimatorTaps, out, count);
-      for (int i = 0; i < count; ++i)
-      {
-        const Pair ref = PlainFold(x, 32 + i, 1 + i, kDecimatorTaps);
-        ASSERT_EQ(Bits(Left(out[i])), Bits(Left(ref))) << what << i;
-        ASSERT_EQ(Bits(Right(out[i])), Bits(Right(ref))) << what << i;
-      }
-      EXPECT_EQ(Left(out[count]), 7.0) << "written past " << what;
+      static double monoOut[257];
+      auto check = [&](int newest, const auto& taps, const char* filter) {
+        for (Pair& o : out)
+          o = Both(7.0);
+        std::fill(std::begin(monoOut), std::end(monoOut), 7.0);
+        FoldOddTaps(avx, x, newest, 1, taps, out, count);
+        FoldOddTaps(avx, l.data(), newest, 1, taps, monoOut, count);
+        for (int i = 0; i < count; ++i)
+        {
+          const Pair ref = PlainFold(x, newest + i, 1 + i, taps);
+          ASSERT_EQ(Bits(Left(out[i])), Bits(Left(ref))) << filter << ", stereo, " << what << i;
+          ASSERT_EQ(Bits(Right(out[i])), Bits(Right(ref))) << filter << ", stereo, " << what << i;
+          ASSERT_EQ(Bits(monoOut[i]), Bits(PlainFold(l.data(), newest + i, 1 + i, taps))) << filter << ", mono, "
+                                                                                          << what << i;
+        }
+        EXPECT_EQ(Left(out[count]), 7.0) << "written past " << filter << ", stereo, " << what;
+        EXPECT_EQ(monoOut[count], 7.0) << "written past " << filter << ", mono, " << what;
+      };
+      check(64, kOversamplingTaps, "OSAA");
+      check(32, kDecimatorTaps, "OSEQ");
     }
 }
 
