@@ -560,8 +560,9 @@ void PrintTable(const std::map<Cell, std::vector<double>>& results)
   for (int channels : t.Channels())
     for (Input in : t.Inputs())
     {
-      std::snprintf(title, sizeof title, "ns per sample frame per instance, CPU time, 48 kHz, median of %zu round(s): %s, %s",
-                    t.Rounds(), ChannelsName(channels).c_str(), InputName(in));
+      std::snprintf(title, sizeof title,
+                    "ns per sample frame per instance, CPU time, 48 kHz, median of %zu round(s): %s, %s", t.Rounds(),
+                    ChannelsName(channels).c_str(), InputName(in));
       t.Print(title, [&](const Column& c, int n, int block) { return t.At(c.path, c.over, channels, in, n, block); });
     }
 
