@@ -100,7 +100,8 @@ inline V LoadLanes(const double* left, [[maybe_unused]] const double* right, int
     return left[i];
 }
 
-// The library's tanh and atan on every lane, one lane at a time.
+// The library's tanh, and its atan with the small arguments taken as they are (Saturation.h),
+// on every lane, one lane at a time.
 inline Pair Tanh(Pair u)
 {
   return MakePair(std::tanh(Left(u)), std::tanh(Right(u)));
@@ -113,12 +114,12 @@ inline double Tanh(double u)
 
 inline Pair AtanLanes(Pair u)
 {
-  return MakePair(std::atan(Left(u)), std::atan(Right(u)));
+  return MakePair(Atan(Left(u)), Atan(Right(u)));
 }
 
 inline double AtanLanes(double u)
 {
-  return std::atan(u);
+  return Atan(u);
 }
 
 // Curve A or B on every lane: the powers and the weighted sum as lane-wise operations.
@@ -143,14 +144,9 @@ inline V Curve(V u)
   }
 }
 
-// The saturation of n pairs with their drive steps: output(i, curve(u) / make-up) with
-// u = input(i) * drive.
-template <int kCharacter, class V, class Input, class Output>
-inline void SaturateRun(Input input, const V* drive, const V* makeUp, Output output, int n)
-{
-  for (int i = 0; i < n; ++i)
-    output(i, Curve<kCharacter>(input(i) * drive[i]) / makeUp[i]);
-}
+// The curve as the saturation's runs take it.
+template <int kCharacter, class V>
+inline constexpr auto CurveOf = [](V u) { return Curve<kCharacter>(u); };
 
 // Loads the delay lines of a left and a right half-band filter (OSAA or OSEQ, at two calls per
 // sample), or of the left one alone, as their two polyphase streams of kFirst and kSecond
@@ -305,9 +301,9 @@ template <class V>
   auto input = [&w](int i) { return w.pre[i]; };
   auto output = [&w](int i, V v) { w.sat[i] = v; };
   if (character == 0)
-    SaturateRun<0>(input, w.driveGain[0], w.makeUp[0], output, n);
+    SaturateRun(CurveOf<0, V>, input, w.driveGain[0], w.makeUp[0], output, n);
   else
-    SaturateRun<1>(input, w.driveGain[0], w.makeUp[0], output, n);
+    SaturateRun(CurveOf<1, V>, input, w.driveGain[0], w.makeUp[0], output, n);
 }
 
 // The high sections' design as the lanes of V. A mono block designs the left section alone, so
@@ -648,13 +644,13 @@ void Corvalstrip::OversampledPreamp(const ChunkLanes<V>& w, int n, int character
   auto secondOut = [&](int i, V v) { downSecond[i] = v + downOffset; };
   if (character == 0)
   {
-    SaturateRun<0>(firstIn, w.driveGain[0], w.makeUp[0], firstOut, n);
-    SaturateRun<0>(secondIn, w.driveGain[1], w.makeUp[1], secondOut, n);
+    SaturateRun(CurveOf<0, V>, firstIn, w.driveGain[0], w.makeUp[0], firstOut, n);
+    SaturateRun(CurveOf<0, V>, secondIn, w.driveGain[1], w.makeUp[1], secondOut, n);
   }
   else
   {
-    SaturateRun<1>(firstIn, w.driveGain[0], w.makeUp[0], firstOut, n);
-    SaturateRun<1>(secondIn, w.driveGain[1], w.makeUp[1], secondOut, n);
+    SaturateRun(CurveOf<1, V>, firstIn, w.driveGain[0], w.makeUp[0], firstOut, n);
+    SaturateRun(CurveOf<1, V>, secondIn, w.driveGain[1], w.makeUp[1], secondOut, n);
   }
   StoreStreams<kOverFirst, kOverSecond>(upL, upR, w.upFirst, w.upSecond, n);
 

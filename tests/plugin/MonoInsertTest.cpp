@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -137,12 +138,12 @@ void ExpectMonoIsTheLeftOfStereo(const MonoCase& c)
   }
 }
 
-TEST_P(MonoInsert, OptimisedGivesTheLeftOutputOfStereoBitForBit)
+TEST_P(MonoInsert, OptimisedIsTheLeftOfStereo)
 {
   ExpectMonoIsTheLeftOfStereo<Corvalstrip>(GetParam());
 }
 
-TEST_P(MonoInsert, ReferenceGivesTheLeftOutputOfStereoBitForBit)
+TEST_P(MonoInsert, ReferenceIsTheLeftOfStereo)
 {
   ExpectMonoIsTheLeftOfStereo<corvalstrip::PlainCorvalstrip>(GetParam());
 }
@@ -157,7 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                   MonoCase{"oversampling off, curve B, 96 kHz", 96000.0f, 0, 1},
                   MonoCase{"oversampling on, curve A, 96 kHz", 96000.0f, 1, 0},
                   MonoCase{"oversampling on, curve B, 96 kHz", 96000.0f, 1, 1},
-                  MonoCase{"oversampling and curve switched, 44.1 kHz", 44100.0f, -1, -1},
-                  MonoCase{"oversampling and curve switched, 96 kHz", 96000.0f, -1, -1}));
+                  MonoCase{"oversampling, curve switched, 44.1 kHz", 44100.0f, -1, -1},
+                  MonoCase{"oversampling, curve switched, 96 kHz", 96000.0f, -1, -1}),
+  [](const testing::TestParamInfo<MonoCase>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name)
+      if (!std::isalnum(static_cast<unsigned char>(ch)))
+        ch = '_';
+    return name;
+  });
 
 } // namespace

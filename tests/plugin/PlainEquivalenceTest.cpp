@@ -45,6 +45,7 @@ struct EquivalenceCase
   int resetBefore = -1;        // OnReset before this block
   int32_t rawSubSteps = -1;    // >= 0: the oversampling setting written directly (other forms)
   double rawMicPre = -1;       // >= 0: the "Mic Pre" parameter value written without constraint
+  int silentFrom = -1;         // >= 0: digital silence in from this block on
 };
 
 void PrintTo(const EquivalenceCase& c, std::ostream* os)
@@ -267,7 +268,9 @@ void RunScenario(const EquivalenceCase& c, bool avx)
       strips.Both([](Corvalstrip& p) { p.OnReset(); });
 
     const int n = c.blocks[b];
-    const std::vector<float> l = Input(rng, n), r = Input(rng, n);
+    const bool silent = c.silentFrom >= 0 && static_cast<int>(b) >= c.silentFrom;
+    const std::vector<float> l = silent ? std::vector<float>(static_cast<size_t>(n)) : Input(rng, n);
+    const std::vector<float> r = silent ? std::vector<float>(static_cast<size_t>(n)) : Input(rng, n);
     if (!strips.Run(l, r, where))
       return;
     ExpectSameState(strips.Fast(), strips.Plain(), where);
@@ -321,6 +324,15 @@ INSTANTIATE_TEST_SUITE_P(
     EquivalenceCase{"three sub-steps of oversampling (a setting the handler never writes)", 48000.0f,
                     Entry::Direct, {512, 37, 1, 512}, 14, -1, 1, true, 0, -1, 3},
     EquivalenceCase{"a \"Mic Pre\" value outside 0-1 leaves the oversampled pairs unsaturated", 48000.0f,
-                    Entry::Direct, {512, 37, 1, 512}, 15, 0, 1, true, 0, -1, -1, 2.0}));
+                    Entry::Direct, {512, 37, 1, 512}, 15, 0, 1, true, 0, -1, -1, 2.0},
+    // Silence settles the filters on the offset alone, which repeats every two samples: the
+
+    EquivalenceCase{"silence after music, curve A oversampled, 48 kHz", 48000.0f, Entry::Direct,
+                    {512, 512, 4096, 4096, 37, 4096, 4096, 1, 512}, 16, 0, 1, false, 0, -1, -1, -1, 2},
+    EquivalenceCase{"silence after music, curve B, 44.1 kHz, automated", 44100.0f, Entry::Direct,
+                    {512, 512, 4096, 4096, 37, 4096, 4096, 1, 512}, 17, 1, 0, true, 0, -1, -1, -1, 2},
+    EquivalenceCase{"silence after music, mono, both curves, oversampling toggled", 96000.0f, Entry::Mono,
+                    {512, 512, 4096, 4096, 37, 4096, 4096, 1, 512, 4096, 4096}, 18, -1, -1, false, 0, -1, -1, -1,
+                    2}));
 
 } // namespace

@@ -6,8 +6,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <string>
+#include <vector>
 
 using corvalstrip::CurveA;
 using corvalstrip::CurveB;
@@ -140,5 +143,143 @@ TEST(Saturation, CurvesAreBitExactInTheirEvaluationOrder)
   }
   EXPECT_GT(powDiffers, 0);
 }
+
+uint64_t Bits(double x)
+{
+  return std::bit_cast<uint64_t>(x);
+}
+
+// The atan that curve B's optimised evaluation makes against the running library, bit for bit:
+// on every power u^7 the curve forms for u across the range a drive gives it, on both sides of
+// the boundary and at it, and over every binade below it.
+TEST(SmallArgumentAtan, GivesTheLibrarysResultsWhereTheCurveCallsIt)
+{
+  auto expectSame = [](double x, const char* where) {
+    ASSERT_EQ(Bits(corvalstrip::Atan(x)), Bits(std::atan(x))) << where << ": " << std::hexfloat << x;
+  };
+  // u from 1e-20 to 1e3 on a logarithmic grid, both signs, u^7 formed as the curve forms it.
+  for (int k = 0; k <= 230000; ++k)
+    for (double sign : {1.0, -1.0})
+    {
+      const double u = sign * std::pow(10.0, -20.0 + k * 1e-4);
+      const double u3 = u * (u * u);
+      expectSame(u3 * u * u * u * u, "u^7");
+    }
+  // Around the boundary: a million doubles on either side, and the boundary itself.
+  const double b = corvalstrip::kAtanIsItsArgumentBelow;
+  double below = b, above = b;
+  for (int k = 0; k < (1 << 20); ++k)
+  {
+    below = std::nextafter(below, 0.0);
+    above = std::nextafter(above, 1.0);
+    for (double x : {below, -below, above, -above})
+      expectSame(x, "near the boundary");
+  }
+  for (double x : {b, -b, 0.0, -0.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min()})
+    expectSame(x, "at the boundary and the smallest magnitudes");
+  // Every binade below the boundary, subnormals included, at random mantissas.
+  std::mt19937_64 rng(27);
+  for (int e = -1074; e < -27; ++e)
+    for (int k = 0; k < 256; ++k)
+    {
+      const double x = std::ldexp(1.0 + std::ldexp(static_cast<double>(rng() >> 12), -52), e);
+      expectSame(x, "below the boundary");
+      expectSame(-x, "below the boundary");
+    }
+}
+
+// A saturation run against the curve evaluated at every sample: the same bits, and in a tail
+// whose arguments repeat every two samples no evaluation at all.
+struct RunCase
+{
+  const char* what;
+  std::vector<double> inputs;
+  std::vector<double> drives;
+  int evaluations; // the curve's evaluations the run may make
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class SaturationRun : public testing::TestWithParam<RunCase>
+{
+};
+
+TEST_P(SaturationRun, IsTheCurveAtEverySampleEvaluatedOnlyWhereNew)
+{
+  const RunCase& c = GetParam();
+  const int n = static_cast<int>(c.inputs.size());
+  std::vector<double> makeUp(c.drives.size());
+  for (size_t i = 0; i < makeUp.size(); ++i)
+    makeUp[i] = c.drives[i] * 1.25;
+  std::vector<double> out(static_cast<size_t>(n), 7.0);
+  int evaluations = 0;
+  auto curve = [&](double u) {
+    ++evaluations;
+    return CurveA(u);
+  };
+  corvalstrip::SaturateRun(
+    curve, [&](int i) { return c.inputs[static_cast<size_t>(i)]; }, c.drives.data(), makeUp.data(),
+    [&](int i, double v) { out[static_cast<size_t>(i)] = v; }, n);
+  for (int i = 0; i < n; ++i)
+  {
+    const size_t k = static_cast<size_t>(i);
+    ASSERT_EQ(Bits(out[k]), Bits(CurveA(c.inputs[k] * c.drives[k]) / makeUp[k])) << "sample " << i;
+  }
+  EXPECT_EQ(evaluations, c.evaluations);
+}
+
+// n samples of x, -x, x, ... (the offset alone), after `before` samples of music.
+std::vector<double> Alternating(int before, int n, double x = 1e-15)
+{
+  std::vector<double> v;
+  for (int i = 0; i < before; ++i)
+    v.push_back(0.3 * std::sin(0.1 * i) + 0.01 * i);
+  for (int i = 0; i < n; ++i)
+    v.push_back(i % 2 ? -x : x);
+  return v;
+}
+
+std::vector<double> Settled(int n, double g = 0.75)
+{
+  return std::vector<double>(static_cast<size_t>(n), g);
+}
+
+std::vector<double> Gliding(int n)
+{
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i)
+    v.push_back(0.75 + 1e-3 * i);
+  return v;
+}
+
+std::vector<double> With(std::vector<double> v, size_t at, double x)
+{
+  v[at] = x;
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Runs, SaturationRun,
+  testing::Values(RunCase{"silence", Alternating(0, 64), Settled(64), 2},
+                  RunCase{"music then silence", Alternating(20, 44), Settled(64), 22},
+                  RunCase{"music", Alternating(64, 0), Settled(64), 64},
+                  RunCase{"silence, drive gliding", Alternating(0, 64), Gliding(64), 64},
+                  RunCase{"silence, drive settling late", Alternating(0, 64), With(Settled(64), 40, 0.7), 43},
+                  RunCase{"silence broken at the end", With(Alternating(0, 64), 63, 2e-15), Settled(64), 64},
+                  RunCase{"silence broken before the end", With(Alternating(0, 64), 61, 2e-15), Settled(64), 64},
+                  RunCase{"three samples", Alternating(0, 3), Settled(3), 2},
+                  RunCase{"two samples", Alternating(0, 2), Settled(2), 2},
+                  RunCase{"one sample", Alternating(0, 1), Settled(1), 1}, RunCase{"no samples", {}, {}, 0},
+                  RunCase{"signed zeros", {0.0, -0.0, 0.0, 0.0, 0.0}, Settled(5), 4}),
+  [](const testing::TestParamInfo<RunCase>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name)
+      if (!std::isalnum(static_cast<unsigned char>(ch)))
+        ch = '_';
+    return name;
+  });
 
 } // namespace
