@@ -502,7 +502,7 @@ public:
 
   // One value per column for every instance count and block: the medians, or a ratio of them.
   template <class Value>
-  void Print(const std::string& title, Value value, const char* format = "%10.1f") const
+  void Print(const std::string& title, Value value, const char* format = " %10.1f") const
   {
     std::printf("\n%s\n%5s %6s |", title.c_str(), "N", "block");
     for (const Column& c : kColumns)
@@ -573,13 +573,13 @@ void PrintTable(const std::map<Cell, std::vector<double>>& results)
     };
     t.Print("mono instance / stereo instance, noise", [&](const Column& c, int n, int block) {
       return ratio(c.path, c.over, n, block);
-    }, "%10.3f");
+    }, " %10.3f");
     auto fil4 = [&](Path p, int over, int n, int block) {
       return t.At(p, over, 1, Input::Noise, n, block) / t.At(Path::Fil4, 0, 1, Input::Noise, n, block);
     };
     t.Print("mono instance / fil4 mono, noise", [&](const Column& c, int n, int block) {
       return fil4(c.path, c.over, n, block);
-    }, "%10.3f");
+    }, " %10.3f");
     std::printf("\ntargets\n");
     for (int over : {0, 1})
       t.Target("lv2: mono / stereo", over, 0.6, [&](int n, int block) { return ratio(Path::Lv2, over, n, block); });
@@ -594,7 +594,7 @@ void PrintTable(const std::map<Cell, std::vector<double>>& results)
       };
       t.Print("idle / noise, " + ChannelsName(channels), [&](const Column& c, int n, int block) {
         return ratio(c.path, c.over, n, block);
-      }, "%10.3f");
+      }, " %10.3f");
       std::printf("\ntargets\n");
       for (int over : {0, 1})
         t.Target(("lv2: idle / noise, " + ChannelsName(channels)).c_str(), over, 0.55,
