@@ -14,19 +14,9 @@
 --   set         LABEL=VALUE, a parameter value by the label Ardour shows (as many as wanted)
 -- Prints "built" when the session is saved.
 
-local opt = { set = {} }
-for i = 1, #arg do
-  local key, value = arg[i]:match("^([%w%-]+)=(.*)$")
-  assert(key, "not KEY=VALUE: " .. arg[i])
-  if key == "set" then
-    table.insert(opt.set, value)
-  else
-    opt[key] = value
-  end
-end
-for _, key in ipairs({ "dir", "name", "tracks", "seconds", "plugin" }) do
-  assert(opt[key], "missing argument " .. key .. "=")
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
+local SessionFile = dofile(here .. "/../../tests/platform/lv2/ardour/SessionFile.lua")
+local opt = SessionFile.arguments(arg, { "dir", "name", "tracks", "seconds", "plugin" }, { "set" })
 local rate = 48000
 local frames = math.tointeger(tonumber(opt.seconds) * rate)
 local nTracks = math.tointeger(tonumber(opt.tracks))
@@ -56,40 +46,8 @@ do
   f:close()
 end
 
--- Ardour 7 keeps time in superclock ticks: 282240000 a second.
-local function clock(samples)
-  return "a" .. math.tointeger(samples * (282240000 // rate))
-end
-
--- The source and its whole-file region, in the session file.
+local wholeId = SessionFile.enter_file(opt.dir, opt.name, file, frames, 1, rate)
 local path = opt.dir .. "/" .. opt.name .. ".ardour"
-local f = assert(io.open(path))
-local xml = f:read("a")
-f:close()
-local counter = assert(tonumber(xml:match('id%-counter="(%d+)"')), "no id-counter in " .. path)
-local wholeId, sourceId = counter + 1, counter + 2
-xml = xml:gsub('id%-counter="%d+"', 'id-counter="' .. (counter + 100) .. '"', 1)
-local source = string.format(
-  '<Source name="%s" type="audio" flags="" id="%d" natural-position="a0" captured-for="" channel="0" origin="" gain="1"/>',
-  file, sourceId)
-local region = string.format(
-  '<Region name="%s" muted="0" opaque="1" locked="0" video-locked="0" automatic="1" whole-file="1" import="0" external="0" sync-marked="0" left-of-split="0" right-of-split="0" hidden="0" position-locked="0" valid-transients="0" start="a0" length="%s@a0" sync-position="a0" ancestral-start="a0" ancestral-length="a0@a0" stretch="1" shift="1" layering-index="0" tags="" contents="0" envelope-active="0" default-fade-in="0" default-fade-out="0" fade-in-active="0" fade-out-active="0" scale-amplitude="1" id="%d" type="audio" first-edit="nothing" source-0="%d" master-source-0="%d" channels="1"/>',
-  file, clock(frames), wholeId, sourceId, sourceId)
-local range = string.format(
-  '<Location id="%d" name="session" start="a0" end="%s" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/>',
-  counter + 50, clock(frames))
-local function replace(pattern, with)
-  local n
-  xml, n = xml:gsub(pattern, function() return with end, 1)
-  assert(n == 1, "the new session file has no " .. pattern)
-end
-replace("<Sources/>", "<Sources>" .. source .. "</Sources>")
-replace("<Regions/>", "<Regions>" .. region .. "</Regions>")
-replace("<Locations/>", "<Locations>" .. range .. "</Locations>")
-f = assert(io.open(path, "w"))
-f:write(xml)
-f:close()
-
 assert(load_session(opt.dir, opt.name), "Ardour does not load " .. path)
 local whole = ARDOUR.RegionFactory.region_by_id(PBD.ID(tostring(wholeId)))
 assert(not whole:isnil(), "Ardour did not load the region of " .. file)

@@ -9,15 +9,8 @@
 -- that bring the session in).
 -- Prints "result dsp_load=PERCENT plugin_us=MICROSECONDS plugins=COUNT".
 
-local opt = {}
-for i = 1, #arg do
-  local key, value = arg[i]:match("^([%w%-]+)=(.*)$")
-  assert(key, "not KEY=VALUE: " .. arg[i])
-  opt[key] = value
-end
-for _, key in ipairs({ "dir", "name", "seconds" }) do
-  assert(opt[key], "missing argument " .. key .. "=")
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
+local opt = dofile(here .. "/../../tests/platform/lv2/ardour/SessionFile.lua").arguments(arg, { "dir", "name", "seconds" })
 
 ARDOUR.config():set_processor_usage(1)
 assert(AudioEngine:set_backend("JACK", "", ""), "Ardour has no JACK backend")

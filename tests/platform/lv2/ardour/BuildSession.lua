@@ -15,63 +15,13 @@
 --   host-bypass    1: the plug-in is switched off by the host's own bypass (its enabled port)
 -- Prints "built" when the session is saved.
 
-local opt = { set = {}, automate = {} }
-for i = 1, #arg do
-  local key, value = arg[i]:match("^([%w%-]+)=(.*)$")
-  assert(key, "not KEY=VALUE: " .. arg[i])
-  if key == "set" or key == "automate" then
-    table.insert(opt[key], value)
-  else
-    opt[key] = value
-  end
-end
-for _, key in ipairs({ "dir", "name", "file", "frames", "channels", "plugin" }) do
-  assert(opt[key], "missing argument " .. key .. "=")
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
+local SessionFile = dofile(here .. "/SessionFile.lua")
+local opt = SessionFile.arguments(arg, { "dir", "name", "file", "frames", "channels", "plugin" }, { "set", "automate" })
 local frames = math.tointeger(tonumber(opt.frames))
 local channels = math.tointeger(tonumber(opt.channels))
-
--- Ardour 7 keeps time in superclock ticks: 282240000 a second.
-local rate = 48000
-local function clock(samples)
-  return "a" .. math.tointeger(samples * (282240000 // rate))
-end
-
--- The source (one per channel of the file) and its whole-file region, in the session file.
+local wholeId = SessionFile.enter_file(opt.dir, opt.name, opt.file, frames, channels, 48000)
 local path = opt.dir .. "/" .. opt.name .. ".ardour"
-local f = assert(io.open(path))
-local xml = f:read("a")
-f:close()
-local counter = assert(tonumber(xml:match('id%-counter="(%d+)"')), "no id-counter in " .. path)
-local wholeId = counter + 1
-local function sourceId(c) return counter + 2 + c end
-xml = xml:gsub('id%-counter="%d+"', 'id-counter="' .. (counter + 100) .. '"', 1)
-
-local sources, refs = {}, {}
-for c = 0, channels - 1 do
-  table.insert(sources, string.format(
-    '<Source name="%s" type="audio" flags="" id="%d" natural-position="a0" captured-for="" channel="%d" origin="" gain="1"/>',
-    opt.file, sourceId(c), c))
-  table.insert(refs, string.format('source-%d="%d" master-source-%d="%d"', c, sourceId(c), c, sourceId(c)))
-end
-local region = string.format(
-  '<Region name="%s" muted="0" opaque="1" locked="0" video-locked="0" automatic="1" whole-file="1" import="0" external="0" sync-marked="0" left-of-split="0" right-of-split="0" hidden="0" position-locked="0" valid-transients="0" start="a0" length="%s@a0" sync-position="a0" ancestral-start="a0" ancestral-length="a0@a0" stretch="1" shift="1" layering-index="0" tags="" contents="0" envelope-active="0" default-fade-in="0" default-fade-out="0" fade-in-active="0" fade-out-active="0" scale-amplitude="1" id="%d" type="audio" first-edit="nothing" %s channels="%d"/>',
-  opt.file, clock(frames), wholeId, table.concat(refs, " "), channels)
-local range = string.format(
-  '<Location id="%d" name="session" start="a0" end="%s" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/>',
-  counter + 50, clock(frames))
-
-local function replace(pattern, with)
-  local n
-  xml, n = xml:gsub(pattern, function() return with end, 1)
-  assert(n == 1, "the new session file has no " .. pattern)
-end
-replace("<Sources/>", "<Sources>" .. table.concat(sources) .. "</Sources>")
-replace("<Regions/>", "<Regions>" .. region .. "</Regions>")
-replace("<Locations/>", "<Locations>" .. range .. "</Locations>")
-f = assert(io.open(path, "w"))
-f:write(xml)
-f:close()
 
 assert(load_session(opt.dir, opt.name), "Ardour does not load " .. path)
 

@@ -8,15 +8,8 @@
 -- Prints "value INDEX VALUE" for each parameter port, "enabled 0|1" (the host's bypass),
 -- "latency N" and, once the snapshot is saved, "inspected".
 
-local opt = {}
-for i = 1, #arg do
-  local key, value = arg[i]:match("^([%w%-]+)=(.*)$")
-  assert(key, "not KEY=VALUE: " .. arg[i])
-  opt[key] = value
-end
-for _, key in ipairs({ "dir", "name", "snapshot", "parameters" }) do
-  assert(opt[key], "missing argument " .. key .. "=")
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
+local opt = dofile(here .. "/SessionFile.lua").arguments(arg, { "dir", "name", "snapshot", "parameters" })
 
 assert(load_session(opt.dir, opt.name), "Ardour does not load the session " .. opt.dir)
 local track = Session:route_by_name("Strip")
