@@ -5,8 +5,8 @@
 -- own statistics of each insert's run), summed over the tracks. Ardour processes on one thread,
 -- as on a machine of one core.
 --
--- Arguments, each KEY=VALUE: dir, name (the session), seconds (measured, after two seconds
--- that bring the session in).
+-- Arguments, each KEY=VALUE: dir, name (the session), seconds (measured, after the session
+-- rolls and two seconds more that bring it in).
 -- Prints "result dsp_load=PERCENT plugin_us=MICROSECONDS plugins=COUNT".
 
 local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
@@ -34,9 +34,16 @@ local function sleep(seconds)
   ARDOUR.LuaAPI.usleep(math.tointeger(seconds * 1e6))
 end
 
+-- A session of many tracks takes a while to fill its tracks' disk buffers before it rolls.
 Session:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustRoll, ARDOUR.TransportRequestSource.TRS_UI)
-sleep(2)
+for _ = 1, 300 do
+  if Session:transport_rolling() then
+    break
+  end
+  sleep(0.1)
+end
 assert(Session:transport_rolling(), "the session does not roll")
+sleep(2)
 for _, pi in ipairs(inserts) do
   pi:clear_stats()
 end
