@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <memory>
 #include <poll.h>
 #include <pwd.h>
 #include <sstream>
@@ -147,10 +148,49 @@ bool CanGiveOwnDev(std::string& why)
   return true;
 }
 
+namespace {
+
+// The program as the user nobody can reach it. The build tree may lie in a folder that nobody
+// cannot enter (a checkout under /root, or in a private temporary folder), so that user runs a
+// copy in a scratch folder of its own that everyone may search, made once per test process and
+// removed at its end.
+class ProgramForNobody
+{
+public:
+  ProgramForNobody()
+  {
+    mFolder.reset(new TempDir);
+    mPath = mFolder->Path(std::filesystem::path(CORVALSTRIP_PROGRAM).filename().string());
+    std::error_code ec;
+    std::filesystem::copy_file(CORVALSTRIP_PROGRAM, mPath, ec);
+    if (ec || chmod(mPath.c_str(), 0755) != 0 || chmod(mFolder->Path().c_str(), 0755) != 0)
+      mPath.clear();
+  }
+
+  // Empty when the copy could not be made; every folder above it must be searchable too,
+  // which the system's temporary folder is.
+  const std::string& Path() const { return mPath; }
+
+private:
+  std::unique_ptr<TempDir> mFolder;
+  std::string mPath;
+};
+
+const std::string& ProgramPathFor(const RunOptions& options)
+{
+  static const std::string program = CORVALSTRIP_PROGRAM;
+  if (!options.asNobody)
+    return program;
+  static const ProgramForNobody copy;
+  return copy.Path();
+}
+
+} // namespace
+
 Started StartProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
                      const RunOptions& options)
 {
-  std::vector<std::string> argv = {CORVALSTRIP_PROGRAM};
+  std::vector<std::string> argv = {ProgramPathFor(options)};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargs;
   for (std::string& a : argv)
