@@ -5,6 +5,7 @@
 #include "Chart.h"
 #include "ResponseCharts.h"
 #include "StripResponse.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,11 @@ TEST_P(PlottedCurve, SitsAtTheMeasuredResponse)
 INSTANTIATE_TEST_SUITE_P(Sizes, PlottedCurve,
                          ::testing::Values(std::tuple{960, 540, true}, std::tuple{1920, 1080, true},
                                            std::tuple{480, 270, true}, std::tuple{960, 540, false},
-                                           std::tuple{120, 60, false}));
+                                           std::tuple{120, 60, false}),
+                         [](const auto& info) {
+                           return std::to_string(std::get<0>(info.param)) + "x" + std::to_string(std::get<1>(info.param)) +
+                                  (std::get<2>(info.param) ? "_with_texts" : "_without_texts");
+                         });
 
 TEST(Chart, SmallChartWithoutTextsFillsTheSurface)
 {

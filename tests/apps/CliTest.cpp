@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "ParamTable.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                   SettingCase{"kilohertz written out", {"--set", "Mid Freq=0.7kHz"}, kMidFreq, 2.0},
                   SettingCase{"a frequency in hertz", {"--mid-freq=700Hz"}, kMidFreq, 2.0},
                   SettingCase{"a signed gain with its unit", {"--mid-gain", "+3dB"}, kMidGain, 3.0},
-                  SettingCase{"a later setting wins", {"--mid-gain", "3", "--set", "7=-2"}, kMidGain, -2.0}));
+                  SettingCase{"a later setting wins", {"--mid-gain", "3", "--set", "7=-2"}, kMidGain, -2.0}), corvalstrip::test::PrintedName{});
 
 struct RefusedCase
 {
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
     RefusedCase{"bypass beyond 1", {"--bypass", "2"},
                 "\"Bypass\" cannot be \"2\": it takes 0 or 1 (1 puts the strip in circuit, 0 takes it out)"},
     RefusedCase{"no equals sign", {"--set", "Preamp Gain"},
-                "\"Preamp Gain\" is not a setting: write NAME=VALUE, e.g. \"Preamp Gain=6\""}));
+                "\"Preamp Gain\" is not a setting: write NAME=VALUE, e.g. \"Preamp Gain=6\""}), corvalstrip::test::PrintedName{});
 
 TEST(CommandLine, ThreeFileNamesWithoutAnOutputFolderAreRefused)
 {
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                   UsageCase{"a bad number", {"render", "IN", "OUT", "--block", "many"}, "many"},
                   UsageCase{"a parameter value", {"render", "IN", "OUT", "--highpass", "81"}, "\"81\""},
                   UsageCase{"an unknown extension", {"render", "IN", "out.xyz"}, ".xyz"},
-                  UsageCase{"help for no such command", {"help", "rendr"}, "rendr"}));
+                  UsageCase{"help for no such command", {"help", "rendr"}, "rendr"}), corvalstrip::test::PrintedName{});
 
 TEST(CommandLine, HelpCommandPrintsTheHelpOfTheProgramOrOfACommand)
 {
@@ -411,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
     FileRefusalCase{"output is a symbolic link to the input",
                     "the output %s/link.wav is this input file itself; choose another output name"},
     FileRefusalCase{"output is a hard link to the input",
-                    "the output %s/hard.wav is this input file itself; choose another output name"}));
+                    "the output %s/hard.wav is this input file itself; choose another output name"}), corvalstrip::test::PrintedName{});
 
 TEST(CommandLine, AnEmptyInputGivesAnEmptyOutputAndAWarning)
 {

@@ -2,6 +2,7 @@
 // line, and their installation with the program.
 
 #include "AppTestSupport.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                   CompletionCase{"render --highpass=8", {"80Hz"}, {}},
                   CompletionCase{"render -o ", {"mixes"}, {"take.wav"}},
                   CompletionCase{"render ", {"take.wav", "mixes"}, {}},
-                  CompletionCase{"help sn", {"snapshot"}, {}}));
+                  CompletionCase{"help sn", {"snapshot"}, {}}), corvalstrip::test::PrintedName{});
 
 TEST(Installation, PutsTheManualPageAndTheCompletionBesideTheProgram)
 {

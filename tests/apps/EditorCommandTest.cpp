@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include "DeleteWindow.h"
+#include "support/TestNames.h"
 
 using namespace graphics_test;
 
@@ -157,7 +158,7 @@ TEST_P(EditorCommandWays, CtrlCEndsItCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Ways, EditorCommandWays,
                          testing::Values(Way{"this program's instance", false, 40},
-                                         Way{"the bundle's instance through the host simulator", true, 72}));
+                                         Way{"the bundle's instance through the host simulator", true, 72}), corvalstrip::test::PrintedName{});
 
 TEST_F(EditorCommand, ReportsMissingArtwork)
 {
@@ -229,6 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
                   BundleRefusal{"a bad setting", {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--set", "Mid Freq=9"},
                                 "\"Mid Freq\" cannot be \"9\""},
                   BundleRefusal{"the bundle brings its own artwork",
-                                {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--resources", "/tmp"}, "excludes"}));
+                                {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--resources", "/tmp"}, "excludes"}), corvalstrip::test::PrintedName{});
 
 } // namespace

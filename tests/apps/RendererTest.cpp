@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "StateFile.h"
 #include "StopRequest.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                   LatencyCase{"file shorter than the latency, uncompensated", 80, 512, 30, false},
                   LatencyCase{"one frame", 16, 512, 1, true},
                   LatencyCase{"long block, short file", 16, 4096, 700, true},
-                  LatencyCase{"latency longer than the file and the block", 700, 64, 500, true}));
+                  LatencyCase{"latency longer than the file and the block", 700, 64, 500, true}),
+  corvalstrip::test::WhatName{});
 
 TEST(Render, BlocksLongerThan512ResetOnlyBeforeTheFirstBlock)
 {
@@ -295,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                   FormatCase{"W64 24-bit stereo", SF_FORMAT_W64 | SF_FORMAT_PCM_24, 2, 48000, true},
                   FormatCase{"CAF float stereo", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 2, 48000, true},
                   FormatCase{"Ogg Vorbis stereo 48k", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 48000, false},
-                  FormatCase{"Ogg Vorbis mono 44.1k", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, false}));
+                  FormatCase{"Ogg Vorbis mono 44.1k", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, false}), corvalstrip::test::PrintedName{});
 
 struct ConversionCase
 {
@@ -357,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
     ConversionCase{"lossy output has no bit depth", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 16, 0,
                    "--bits does not apply to Ogg output, which is lossy; leave it out"},
     ConversionCase{"Ogg Vorbis input keeps its bit depth out of it", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "", 24, 0,
-                   "--bits does not apply to Ogg output, which is lossy; leave it out"}));
+                   "--bits does not apply to Ogg output, which is lossy; leave it out"}), corvalstrip::test::PrintedName{});
 
 TEST(OutputFormatChoice, WhatTheEncoderRefusesOnlyAtTheStartIsReportedAndLeavesNothing)
 {
@@ -427,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ExtensionCase{"out.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, SF_FORMAT_RF64 | SF_FORMAT_PCM_24},
                   ExtensionCase{"out.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, SF_FORMAT_OGG | SF_FORMAT_OPUS},
                   ExtensionCase{"no-extension", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-                  ExtensionCase{".hidden", SF_FORMAT_CAF | SF_FORMAT_PCM_16, SF_FORMAT_CAF | SF_FORMAT_PCM_16}));
+                  ExtensionCase{".hidden", SF_FORMAT_CAF | SF_FORMAT_PCM_16, SF_FORMAT_CAF | SF_FORMAT_PCM_16}), corvalstrip::test::PrintedName{});
 
 struct NameCheckCase
 {
@@ -477,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "or leave --format out"},
     NameCheckCase{"Opus in .ogg", "out.ogg", "opus", true, ""},
     NameCheckCase{"WAVEX in .wav", "out.wav", "wavex", true, ""},
-    NameCheckCase{"RF64 in .wav", "out.wav", "rf64", true, ""}));
+    NameCheckCase{"RF64 in .wav", "out.wav", "rf64", true, ""}), corvalstrip::test::PrintedName{});
 
 // --- Integer output: clipping, rounding, dither ---
 
@@ -527,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, IntegerOutput,
                                          ClipCase{"WAV 24-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 24},
                                          ClipCase{"AIFF 16-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16},
                                          ClipCase{"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16},
-                                         ClipCase{"FLAC 24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24}));
+                                         ClipCase{"FLAC 24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24}), corvalstrip::test::PrintedName{});
 
 // A constant signal (level in steps of the output word), rendered to 16 or 24 bits; the words
 // read back, in steps.
@@ -700,7 +702,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CutShortInput,
                                          CutShortCase{"RF64 16-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
                                          CutShortCase{"W64 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
                                          CutShortCase{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-                                         CutShortCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16}));
+                                         CutShortCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16}), corvalstrip::test::PrintedName{});
 
 // A WAV whose data length was never filled in, as writers of streams leave it, promises nothing.
 TEST(CutShortInput, AStreamedLengthPromisesNothing)
@@ -809,7 +811,7 @@ INSTANTIATE_TEST_SUITE_P(
                               v[2500] = -1.5f;
                               v[2999] = 1.25f;
                               return v;
-                            }()}));
+                            }()}), corvalstrip::test::PrintedName{});
 
 // Writes a file with texts of its own, as a tagging program leaves them.
 void WriteTagged(const std::string& path, int format, const SoundStrings& strings)
@@ -981,7 +983,7 @@ INSTANTIATE_TEST_SUITE_P(
     RefusalCase{"output name promises no format",
                 "the output name %s/out.mp4 ends in .mp4, which names no container; the known extensions are "
                 ".wav, .flac, .aif, .aiff, .aifc, .ogg, .oga, .opus, .mp3, .caf, .w64, .au, .snd, .rf64 (or "
-                "choose the container with --format)"}));
+                "choose the container with --format)"}), corvalstrip::test::PrintedName{});
 
 // --- Outputs appear whole or not at all ---
 
@@ -1181,7 +1183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   StripImpulseCase{"equaliser in use", {{kMidFreq, 3.0}, {kMidGain, 6.0}, {kHighPass, 1.0}}, false,
                                    16},
                   StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, true, 0},
-                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, false, 0}));
+                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, false, 0}), corvalstrip::test::PrintedName{});
 
 // The strip rendered from a file with these settings, or run by hand as a host runs it.
 std::vector<float> RenderWithStrip(const std::string& in, const std::string& out, const std::vector<Setting>& settings,

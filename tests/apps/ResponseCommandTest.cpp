@@ -10,6 +10,7 @@
 #include "ResponseCharts.h"
 #include "Settings.h"
 #include "StateFile.h"
+#include "support/TestNames.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -442,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
     Refusal{"unknown group preset", {"--compare", "Mid Gain=2, preset=Shiny"},
             "--compare \"Mid Gain=2, preset=Shiny\": there is no factory preset and no file \"Shiny\""},
     Refusal{"output is a state file", {"--compare", "Mid Gain=2, state=STATE", "-o", "STATE"}, "is the state file"},
-    Refusal{"output is a folder", {"-o", "DIR"}, "is a folder"}));
+    Refusal{"output is a folder", {"-o", "DIR"}, "is a folder"}), corvalstrip::test::PrintedName{});
 
 TEST(ResponseCommand, NeverWritesOverAPresetFileItReads)
 {

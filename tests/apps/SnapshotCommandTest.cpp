@@ -3,6 +3,7 @@
 
 #include "EditorArtwork.h"
 #include "ProgramRunner.h"
+#include "support/TestNames.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
              1},
     GoodCase{"a factory preset", {"--preset", "overheads"}, 248, 662, kHPFX, kHPFY, kHPFId, 4, 1},
     GoodCase{"a single setting over a preset given after it", {"--set", "HighPass=OFF", "--preset", "Overheads"}, 248,
-             662, kHPFX, kHPFY, kHPFId, 1, 1}));
+             662, kHPFX, kHPFY, kHPFId, 1, 1}), corvalstrip::test::PrintedName{});
 
 // A saved state of an editor at 1.5 times its size, "HighPass" at 80Hz.
 std::string ScaledState()
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                   BadCase{"a display scale of 5", {"--display-scale", "5"}, "--display-scale"},
                   BadCase{"no such resources folder", {"--resources", "/nonexistent/art"}, "is not a folder"},
                   BadCase{"no such preset", {"--preset", "Drum Buss"}, "there is no factory preset and no file"},
-                  BadCase{"no such state file", {"--state", "/nonexistent/s.state"}, "cannot open the state file"}));
+                  BadCase{"no such state file", {"--state", "/nonexistent/s.state"}, "cannot open the state file"}), corvalstrip::test::PrintedName{});
 
 TEST(SnapshotRefusal, AnOutputFolderThatDoesNotExist)
 {

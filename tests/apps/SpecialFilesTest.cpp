@@ -3,6 +3,7 @@
 // end it while it waits for one of them.
 
 #include "AppTestSupport.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DescriptorNames,
                          testing::Values(DescriptorCase{"/dev/fd/1 as the output", "", "/dev/fd/1"},
                                          DescriptorCase{"/proc/self/fd/1 as the output", "", "/proc/self/fd/1"},
                                          DescriptorCase{"/dev/stdin as the input", "/dev/stdin", ""},
-                                         DescriptorCase{"/dev/fd/0 to /dev/fd/1", "/dev/fd/0", "/dev/fd/1"}));
+                                         DescriptorCase{"/dev/fd/0 to /dev/fd/1", "/dev/fd/0", "/dev/fd/1"}), corvalstrip::test::PrintedName{});
 
 // The name users reach for first: as root, a rename over /dev/stdout would replace the
 // system's link with a regular file. The program gets a /dev of its own, so that even a fault
@@ -528,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
                   KeptCase{"a read-only file, replaced by root", false, false, 0444, true},
                   KeptCase{"another user's private file, replaced by root", false, true, 0600, true},
                   KeptCase{"a group-readable file of nobody's own", true, true, 0640, true},
-                  KeptCase{"root's file that everyone may write, replaced by nobody", true, false, 0666, false}));
+                  KeptCase{"root's file that everyone may write, replaced by nobody", true, false, 0666, false}), corvalstrip::test::PrintedName{});
 
 TEST(ExistingOutput, NoClobberRefusesToReplaceAnyExistingOutput)
 {

@@ -7,6 +7,7 @@
 #include "FactoryPresets.h"
 #include "PresetFile.h"
 #include "Settings.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "number from 0 to 4, or one of OFF, 50Hz, 80Hz, 160Hz, 300Hz"},
     DamagedCase{"a state too short to hold a value", "\0\0\0\0\0\0\0\0", 8, "--state",
                 "the state file %s holds 8 bytes, which is not a saved state (a state holds 100 bytes, and at least "
-                "12 are needed)"}));
+                "12 are needed)"}), corvalstrip::test::PrintedName{});
 
 TEST(StateCommand, AShortStateIsShownAsFarAsItGoesWithAWarning)
 {

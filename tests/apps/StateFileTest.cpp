@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "Corvalstrip.h"
 #include "Settings.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
              "the state file %s is damaged: its editor size is 248 x -662, and a size is never below zero", 4, -662},
     ReadCase{"a scale that is not a number", 100,
              "the state file %s is damaged: its editor scale is not a number, and a scale is a number from zero up",
-             8, std::nan("")}));
+             8, std::nan("")}), corvalstrip::test::PrintedName{});
 
 TEST(StateFile, APresetFileIsNoState)
 {

@@ -1,5 +1,6 @@
 #include "F73.h"
 #include "Sections.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST_P(F73Corner, SineAtTheCornerComesOutThreeDecibelsDown)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Selections, F73Corner, testing::ValuesIn(CornerCases()), CaseName<testing::TestParamInfo<CornerCase>>);
+INSTANTIATE_TEST_SUITE_P(Selections, F73Corner, testing::ValuesIn(CornerCases()), corvalstrip::test::WhatName{});
 
 TEST(F73, PassBandHasNoAudibleOvershoot)
 {

@@ -115,16 +115,4 @@ inline Complex MeasureSine(const std::function<double(double)>& process, double 
   return FitSine(y, w, settle);
 }
 
-// Test-name suffix for a parameterised case: its `what` text with everything but letters and
-// digits turned into underscores.
-template <class Info>
-std::string CaseName(const Info& info)
-{
-  std::string name = info.param.what;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)))
-      c = '_';
-  return name;
-}
-
 } // namespace corvalstrip::test

@@ -3,6 +3,7 @@
 
 #include "Corvalstrip.h"
 #include "FactoryPresets.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ struct NameCase
   const char* found; // nullptr: none
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+  *os << '"' << c.given << "\" -> " << (c.found ? c.found : "none");
+}
+
 class FactoryPresetName : public testing::TestWithParam<NameCase>
 {
 };
@@ -64,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FactoryPresetName,
                                          NameCase{"DRUM-BUS", "Drum Bus"}, NameCase{"  drum_bus ", "Drum Bus"},
                                          NameCase{"bass di grit", "Bass DI Grit"}, NameCase{"Drum Bu", nullptr},
                                          NameCase{"drumbus", nullptr}, NameCase{"", nullptr},
-                                         NameCase{"--", nullptr}));
+                                         NameCase{"--", nullptr}), corvalstrip::test::NumberedName{});
 
 TEST(FactoryPresets, EachNameFindsItsOwnPreset)
 {
@@ -212,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Shape{"Overheads", "nothing below 160 Hz", 80, -8.0},
                   Shape{"Overheads", "sheen on top", 12000, 1.2},
                   Shape{"Electric Guitar", "pushed forward at 1.6 kHz", 1600, 1.5},
-                  Shape{"Electric Guitar", "the top softened", 12000, -1.0}));
+                  Shape{"Electric Guitar", "the top softened", 12000, -1.0}), corvalstrip::test::PrintedName{});
 
 // "Console Colour" leaves the equaliser flat and colours with the preamp alone: small signals
 // pass as through the strip at its defaults, a loud one comes out with more of itself turned

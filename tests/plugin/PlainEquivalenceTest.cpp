@@ -5,6 +5,7 @@
 
 #include "Corvalstrip.h"
 #include "PlainBlockProcessor.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +216,7 @@ std::vector<float> Input(std::mt19937& rng, int n)
   return v;
 }
 
-class OptimisedBlockProcessor : public testing::TestWithParam<EquivalenceCase>
+class PlainEquivalence : public testing::TestWithParam<EquivalenceCase>
 {
 };
 
@@ -277,7 +278,7 @@ void RunScenario(const EquivalenceCase& c, bool avx)
 }
 
 // With the SSE2 folds that every x86-64 runs, and with the AVX ones where this processor has them.
-TEST_P(OptimisedBlockProcessor, GivesThePlainChainsOutputAndStateBitForBit)
+TEST_P(PlainEquivalence, GivesThePlainOutputAndStateBitForBit)
 {
   {
     SCOPED_TRACE("SSE2 folds");
@@ -293,7 +294,7 @@ TEST_P(OptimisedBlockProcessor, GivesThePlainChainsOutputAndStateBitForBit)
 const std::vector<int> kMixed = {512, 1, 37, 512, 4096, 0, 37, 1, 1, 300, 512};
 
 INSTANTIATE_TEST_SUITE_P(
-  Scenarios, OptimisedBlockProcessor,
+  Scenarios, PlainEquivalence,
   testing::Values(
     EquivalenceCase{"curve A without oversampling at 48 kHz, settled", 48000.0f, Entry::Direct, kMixed, 1, 0, 0, false},
     EquivalenceCase{"curve B without oversampling at 44.1 kHz, settled", 44100.0f, Entry::Direct, kMixed, 2, 1, 0,
@@ -321,6 +322,6 @@ INSTANTIATE_TEST_SUITE_P(
     EquivalenceCase{"three sub-steps of oversampling (a setting the handler never writes)", 48000.0f,
                     Entry::Direct, {512, 37, 1, 512}, 14, -1, 1, true, 0, -1, 3},
     EquivalenceCase{"a \"Mic Pre\" value outside 0-1 leaves the oversampled pairs unsaturated", 48000.0f,
-                    Entry::Direct, {512, 37, 1, 512}, 15, 0, 1, true, 0, -1, -1, 2.0}));
+                    Entry::Direct, {512, 37, 1, 512}, 15, 0, 1, true, 0, -1, -1, 2.0}), corvalstrip::test::PrintedName{});
 
 } // namespace

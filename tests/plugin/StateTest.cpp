@@ -1,4 +1,5 @@
 #include "Corvalstrip.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     ValueCase{corvalstrip::kHighGain, 1e-310, 1e-310},
     // A value that is not a number restores the parameter's default ("Bypass" defaults to 1).
     ValueCase{corvalstrip::kPreampGain, kNaN, 0}, ValueCase{corvalstrip::kBypass, kNaN, 1},
-    ValueCase{corvalstrip::kMidFreq, kNaN, 0}, ValueCase{corvalstrip::kMidGain, -kNaN, 0}));
+    ValueCase{corvalstrip::kMidFreq, kNaN, 0}, ValueCase{corvalstrip::kMidGain, -kNaN, 0}), corvalstrip::test::PrintedName{});
 
 TEST(StateRestore, RunsEveryChangeHandlerEachFollowedByItsRecallNotification)
 {
@@ -300,8 +301,8 @@ TEST_P(StateRestoreLength, RestoresWhatTheChunkHoldsAndRunsEveryHandler)
   EXPECT_EQ(plug.calls, EveryHandlerThenItsNotification());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryShortLength, StateRestoreLength, testing::Range(0, 100));
-INSTANTIATE_TEST_SUITE_P(OverLong, StateRestoreLength, testing::Values(100, 101, 108, 188, 4096));
+INSTANTIATE_TEST_SUITE_P(EveryShortLength, StateRestoreLength, testing::Range(0, 100), corvalstrip::test::PrintedName{});
+INSTANTIATE_TEST_SUITE_P(OverLong, StateRestoreLength, testing::Values(100, 101, 108, 188, 4096), corvalstrip::test::PrintedName{});
 
 TEST(StateRestore, ReadsFromTheStartPositionGiven)
 {
@@ -389,6 +390,6 @@ INSTANTIATE_TEST_SUITE_P(
                   WordsCase{-248, 662, 1.0f, false}, WordsCase{248, -1, 1.0f, false},
                   WordsCase{248, 662, -1.0f, false},
                   WordsCase{248, 662, std::numeric_limits<float>::quiet_NaN(), false},
-                  WordsCase{248, 662, std::numeric_limits<float>::infinity(), false}));
+                  WordsCase{248, 662, std::numeric_limits<float>::infinity(), false}), corvalstrip::test::PrintedName{});
 
 } // namespace

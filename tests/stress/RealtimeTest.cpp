@@ -15,6 +15,7 @@
 
 #ifdef CORVALSTRIP_LV2_BINARY
 #include "CorvalstripLV2.h"
+#include "support/TestNames.h"
 
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
@@ -522,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AudioPathCase,
                                          PathCase{Way::kProcedure, 1, false}, PathCase{Way::kProcedure, 1, true},
                                          PathCase{Way::kProcedure, 2, false}, PathCase{Way::kProcedure, 2, true},
                                          PathCase{Way::kBundle, 1, false}, PathCase{Way::kBundle, 1, true},
-                                         PathCase{Way::kBundle, 2, false}, PathCase{Way::kBundle, 2, true}));
+                                         PathCase{Way::kBundle, 2, false}, PathCase{Way::kBundle, 2, true}), corvalstrip::test::PrintedName{});
 
 #ifdef CORVALSTRIP_LV2_BINARY
 // The watch reaches into the LV2 binary too: instantiation takes the construction lock and
@@ -540,7 +541,7 @@ TEST(AudioPathWatch, SeesWhatTheLV2BinaryDoes)
 
 INSTANTIATE_TEST_SUITE_P(LV2, AudioPathCase,
                          testing::Values(PathCase{Way::kLV2, 1, false}, PathCase{Way::kLV2, 1, true},
-                                         PathCase{Way::kLV2, 2, false}, PathCase{Way::kLV2, 2, true}));
+                                         PathCase{Way::kLV2, 2, false}, PathCase{Way::kLV2, 2, true}), corvalstrip::test::PrintedName{});
 #endif
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "AllocationCounter.h"
 #include "LV2TestHost.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(LV2InlineDisplayRender, AllocatesOnlyWhenThereIsSomethingNewToDraw)
 
 INSTANTIATE_TEST_SUITE_P(Instances, LV2AllocationFree,
                          ::testing::Values(AllocationCase{kMonoURI, 0}, AllocationCase{kStereoURI, 0},
-                                           AllocationCase{kStereoURI, 256}, AllocationCase{kStereoURI, 16384}));
+                                           AllocationCase{kStereoURI, 256}, AllocationCase{kStereoURI, 16384}), corvalstrip::test::PrintedName{});
 
 } // namespace
 } // namespace corvalstrip::lv2::test

@@ -3,6 +3,7 @@
 
 #include "LV2TestHost.h"
 #include "LV2Turtle.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -295,7 +296,7 @@ TEST_P(BundlePlugin, OffersTheX11Editor)
 INSTANTIATE_TEST_SUITE_P(Variants, BundlePlugin, ::testing::ValuesIn(kVariantCases),
                          [](const auto& info) { return std::string(info.param.nChans == 1 ? "Mono" : "Stereo"); });
 
-TEST(Bundle, HoldsExactlyTheTwoPlugins)
+TEST(LV2Bundle, HoldsExactlyTheTwoPlugins)
 {
   int ours = 0;
   const LilvPlugins* all = lilv_world_get_all_plugins(World::Get().lilv());
@@ -337,7 +338,7 @@ TEST_P(TurtleNumbers, ReadBackExactly)
 INSTANTIATE_TEST_SUITE_P(Literals, TurtleNumbers,
                          ::testing::Values(NumberCase{-24.0, "-24.0"}, NumberCase{0.0, "0.0"}, NumberCase{15.0, "15.0"},
                                            NumberCase{0.1, "0.1"}, NumberCase{-0.5, "-0.5"},
-                                           NumberCase{1e-5, "1e-05"}, NumberCase{1e21, "1e+21"}));
+                                           NumberCase{1e-5, "1e-05"}, NumberCase{1e21, "1e+21"}), corvalstrip::test::PrintedName{});
 
 struct SymbolCase
 {
@@ -362,7 +363,7 @@ TEST_P(PortSymbols, FollowTheSymbolRule)
 INSTANTIATE_TEST_SUITE_P(Rule, PortSymbols,
                          ::testing::Values(SymbolCase{"preamp_gain", true}, SymbolCase{"_x1", true},
                                            SymbolCase{"in_l", true}, SymbolCase{"", false}, SymbolCase{"1x", false},
-                                           SymbolCase{"mid-gain", false}, SymbolCase{"high gain", false}));
+                                           SymbolCase{"mid-gain", false}, SymbolCase{"high gain", false}), corvalstrip::test::PrintedName{});
 
 TEST(TurtleStrings, EscapeQuotesAndBreaks)
 {

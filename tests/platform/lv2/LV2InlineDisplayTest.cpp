@@ -6,6 +6,7 @@
 #include "LV2TestHost.h"
 #include "PanelColours.h"
 #include "StripResponse.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LV2InlineDisplaySize,
                                            SizeCase{120, 60, 120, 60}, SizeCase{100, 1, 100, 1},
                                            SizeCase{7, 2, 7, 2}, SizeCase{3, 9, 3, 1}, SizeCase{2, 9, 2, 1},
                                            SizeCase{1, 1, 1, 1}, SizeCase{100000, 100000, 2048, 1024},
-                                           SizeCase{0, 50, 0, 0}, SizeCase{50, 0, 0, 0}));
+                                           SizeCase{0, 50, 0, 0}, SizeCase{50, 0, 0, 0}), corvalstrip::test::PrintedName{});
 
 struct CurveCase
 {
