@@ -16,6 +16,7 @@
 #include <csignal>
 #include <numbers>
 #include <limits>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -586,6 +587,28 @@ TEST(Dither, TriangularDitherKeepsTheMeanAndStaysWithinOneAndAHalfSteps)
   EXPECT_NEAR(mean, 0.3, 0.02);
   // TPDF of one step adds a variance of 1/6 step^2 (plus that of rounding): clearly noisy.
   EXPECT_GT(sumSquares / n - mean * mean, 0.15);
+}
+
+// Digital silence dithered: the dither is the difference of two uniform values of one step
+// each, triangular over (-1, 1) steps, so the words are -1, 0 and +1 with the chances that
+// its area beyond a half step on either side gives: 1/8, 3/4, 1/8. (Rectangular dither of the
+// same width would give 1/4, 1/2, 1/4; of one step's width, silence alone.)
+TEST(Dither, DigitalSilenceBecomesWordsOfTheTriangularDistribution)
+{
+  TempDir dir;
+  for (int bits : {16, 24})
+  {
+    const std::vector<int> words = RenderSmallConstant(true, 0.0f, dir, "silence.wav", bits, 96000);
+    ASSERT_EQ(words.size(), 96000u);
+    std::map<int, double> share;
+    for (int w : words)
+      share[w] += 1.0 / static_cast<double>(words.size());
+    ASSERT_EQ(share.size(), 3u) << bits << " bits: only -1, 0 and +1";
+    // Six standard deviations of a share counted over 96000 words.
+    EXPECT_NEAR(share[-1], 0.125, 0.007) << bits << " bits";
+    EXPECT_NEAR(share[0], 0.75, 0.009) << bits << " bits";
+    EXPECT_NEAR(share[1], 0.125, 0.007) << bits << " bits";
+  }
 }
 
 TEST(Dither, IsTheSameOnEveryRender)
