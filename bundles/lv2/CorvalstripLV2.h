@@ -10,6 +10,7 @@
 #include "Latency.h"
 #include "PanelColours.h"
 #include "ParamTable.h"
+#include "StateSize.h"
 #include "StripResponse.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ inline constexpr const char* kMonoURI = "urn:com.hollowmerecraft:corvalstrip:mon
 inline constexpr const char* kStereoURI = "urn:com.hollowmerecraft:corvalstrip:stereo";
 inline constexpr const char* kUIURI = "urn:com.hollowmerecraft:corvalstrip:ui";
 inline constexpr const char* kProjectURI = "urn:com.hollowmerecraft:corvalstrip";
-// The one state property: the 100-byte state chunk, as an atom:Chunk.
+// The one state property: the state chunk (kStateBytes), as an atom:Chunk.
 inline constexpr const char* kStateChunkURI = "urn:com.hollowmerecraft:corvalstrip:chunk";
 
 inline constexpr const char* kProjectName = "Corvalstrip";
@@ -57,11 +58,6 @@ constexpr uint32_t NumPorts(int nChans)
 
 // The largest latency the strip reports (oversampling on), the latency port's maximum.
 inline constexpr int kMaxLatency = kOversampledLatency;
-
-// A chunk of fewer bytes than the editor words and one value holds no parameter value, and
-// none of ours comes near the upper bound.
-inline constexpr int kMinStateBytes = 12;
-inline constexpr int kMaxStateBytes = 1 << 20;
 
 // The inline display: the response from 20 Hz to 20 kHz within +-18 dB (every section's full
 // boost or cut fits), in the panel's colours, the curve in the name plate's gold.

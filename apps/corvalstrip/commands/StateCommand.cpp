@@ -76,7 +76,7 @@ int ShowState(const std::string& path, const std::string& bytes)
   std::unique_ptr<Corvalstrip> strip = NewStrip();
   strip->UnserializeState(chunk, 0);
 
-  const int held = std::min<int>(kNumParams, (chunk.Size() - kMinStateBytes) / 8);
+  const int held = std::min<int>(kNumParams, iplug::state::ValuesHeld(chunk.Size()));
   if (held < kNumParams)
     std::fprintf(stderr, "%swarning: the state file %s ends early (%d bytes): it holds the first %d of the %d values\n",
                  kPrefix, path.c_str(), chunk.Size(), held, kNumParams);
@@ -182,8 +182,10 @@ void AddStateCommand(CLI::App& app, Outcome& outcome)
   cmd->require_subcommand(1);
   cmd->footer("A preset file is text: one \"Name = value\" line per parameter, in the parameter's own name and "
               "units or display text, exactly as --set takes it (\"Mid Freq = 3.2kHz\", \"Preamp Gain = 6 dB\"); "
-              "'#' begins a comment. A saved state is the plug-in's 100-byte binary state, as hosts store it. "
-              "A file of text is read as a preset file, any other as a saved state.");
+              "'#' begins a comment. A saved state is the plug-in's " +
+              std::to_string(kStateBytes) +
+              "-byte binary state, as hosts store it. A file of text is read as a preset file, any other as a "
+              "saved state.");
 
   auto markdown = std::make_shared<bool>(false);
   CLI::App* presets =
@@ -213,7 +215,8 @@ void AddStateCommand(CLI::App& app, Outcome& outcome)
     ->required()
     ->type_name("FILE");
   saveCmd->add_flag("--binary", save->binary,
-                    "Write the 100-byte saved state (as --save-state and hosts do) instead of a preset file");
+                    "Write the " + std::to_string(kStateBytes) +
+                      "-byte saved state (as --save-state and hosts do) instead of a preset file");
   save->settings.AddTo(*saveCmd);
   saveCmd->footer(SettingOptions::ParameterHelp() + "\n" + StripOptions::OrderHelp() +
                   " Parameters not set keep their defaults.");

@@ -1,19 +1,15 @@
 #pragma once
-// Saved states on disk: the bytes the plug-in's SerializeState writes (100 of them: the
+// Saved states on disk: the bytes the plug-in's SerializeState writes (kStateBytes of them: the
 // editor's size and scale, then the eleven parameter values), one file per state.
 
 #include "IByteChunk.h"
 #include "IPluginBase.h"
+#include "StateSize.h"
 
 #include <cstdint>
 #include <string>
 
 namespace corvalstrip::app {
-
-// Fewer bytes than this hold no parameter value at all, so such a file cannot be restored.
-inline constexpr int kMinStateBytes = 12;
-// A file larger than this is something else than a state.
-inline constexpr int kMaxStateBytes = 1 << 20;
 
 // Opens path without waiting on a pipe, refuses (with a sentence that calls it what) anything
 // but a regular file, and reads it whole unless it holds more than maxBytes; size is its length

@@ -10,8 +10,9 @@ namespace corvalstrip::app {
 void StripOptions::AddTo(CLI::App& cmd)
 {
   cmd.add_option("--state", mState,
-                 "Start from a saved state (the 100-byte file of --save-state or `state save --binary`); "
-                 "the preset and the single settings apply over it")
+                 "Start from a saved state (the " + std::to_string(kStateBytes) +
+                   "-byte file of --save-state or `state save --binary`); the preset and the single settings "
+                   "apply over it")
     ->type_name("FILE");
   cmd.add_option("--preset", mPreset,
                  "Start from a factory preset (its name, in any case; `corvalstrip state presets` lists them) or "
