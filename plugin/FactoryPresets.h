@@ -81,15 +81,14 @@ inline constexpr std::array<FactoryPreset, 10> kFactoryPresets{{
     .midFreq = 0 /* OFF */, .midGain = 0, .highGain = 0, .bypass = 1, .micPre = 0, .oversampling = 1}},
 }};
 
-// The factory preset that name names (in any case, its words separated by spaces, '-' or '_'),
-// or nullptr.
+// The factory preset that name names (as NameKey matches names), or nullptr.
 inline const FactoryPreset* FindFactoryPreset(std::string_view name)
 {
-  const std::string wanted = NameSymbol(name);
+  const std::string wanted = NameKey(name);
   if (wanted.empty())
     return nullptr;
   for (const FactoryPreset& preset : kFactoryPresets)
-    if (NameSymbol(preset.name) == wanted)
+    if (NameKey(preset.name) == wanted)
       return &preset;
   return nullptr;
 }

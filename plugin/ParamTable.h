@@ -51,6 +51,14 @@ inline constexpr std::array<ParamSpec, kNumParams> kParamTable{{
   {"Oversampling", true, 0, 1, 0, 1, "", 2, {"Oversampling Off", "Oversampling On"}},
 }};
 
+// A letter or digit of a name, in lower case; 0 for anything else.
+constexpr char NameChar(char c)
+{
+  if (c >= 'A' && c <= 'Z')
+    return static_cast<char>(c - 'A' + 'a');
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? c : '\0';
+}
+
 // A name as an identifier: lower-case letters and digits, the words joined by sep
 // ("Preamp Gain" -> "preamp_gain" or "preamp-gain", "HighPass" -> "highpass").
 inline std::string NameSymbol(std::string_view name, char sep = '_')
@@ -58,15 +66,25 @@ inline std::string NameSymbol(std::string_view name, char sep = '_')
   std::string out;
   for (const char c : name)
   {
-    if (c >= 'A' && c <= 'Z')
-      out += static_cast<char>(c - 'A' + 'a');
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-      out += c;
+    if (const char n = NameChar(c))
+      out += n;
     else if (!out.empty() && out.back() != sep)
       out += sep;
   }
   if (!out.empty() && out.back() == sep)
     out.pop_back();
+  return out;
+}
+
+// How a name that a person types is matched against a parameter's or a preset's: in any case,
+// its words separated by anything or by nothing ("Drum Bus", "drum-bus", "DRUMBUS",
+// "preamp_gain"); two names match when their keys are equal and not empty.
+inline std::string NameKey(std::string_view name)
+{
+  std::string out;
+  for (const char c : name)
+    if (const char n = NameChar(c))
+      out += n;
   return out;
 }
 

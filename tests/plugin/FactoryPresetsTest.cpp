@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FactoryPresetName,
                          testing::Values(NameCase{"Drum Bus", "Drum Bus"}, NameCase{"drum bus", "Drum Bus"},
                                          NameCase{"DRUM-BUS", "Drum Bus"}, NameCase{"  drum_bus ", "Drum Bus"},
                                          NameCase{"bass di grit", "Bass DI Grit"}, NameCase{"Drum Bu", nullptr},
-                                         NameCase{"drumbus", nullptr}, NameCase{"", nullptr},
+                                         NameCase{"drumbus", "Drum Bus"}, NameCase{"", nullptr},
                                          NameCase{"--", nullptr}), corvalstrip::test::NumberedName{});
 
 TEST(FactoryPresets, EachNameFindsItsOwnPreset)

@@ -48,19 +48,6 @@ std::string Squashed(std::string_view s)
   return out;
 }
 
-// Lower-case letters and digits only: "Preamp Gain", "preamp-gain" and "PREAMP_GAIN" agree.
-std::string Canonical(std::string_view s)
-{
-  std::string out;
-  for (char c : s)
-  {
-    const char l = Lower(c);
-    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))
-      out += l;
-  }
-  return out;
-}
-
 // The shortest decimal text that reads back as v ("24", "-15", "0.05").
 std::string Number(double v)
 {
@@ -156,11 +143,11 @@ int FindParam(std::string_view key)
   if (ec == std::errc{} && end == key.data() + key.size())
     return iplug::ParamIndexFromHostNumber(id, kNumParams);
 
-  const std::string wanted = Canonical(key);
+  const std::string wanted = NameKey(key);
   if (wanted.empty())
     return -1;
   for (int i = 0; i < kNumParams; ++i)
-    if (Canonical(TableRow(i).name) == wanted)
+    if (NameKey(TableRow(i).name) == wanted)
       return i;
   return -1;
 }
