@@ -7,31 +7,12 @@
 #include "FactoryPresets.h"
 #include "PresetFile.h"
 #include "StateFile.h"
+#include "Words.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace corvalstrip::app::response {
-
-namespace {
-
-std::string_view Trim(std::string_view s)
-{
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
-
-} // namespace
-
-// Whether a is b in any case ("LABEL" is "label").
-bool SameWord(std::string_view a, std::string_view b)
-{
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 namespace {
 

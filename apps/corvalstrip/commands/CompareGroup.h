@@ -34,7 +34,5 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error);
 std::string DefaultLabel(const CurveSetup& curve);
 // The preset file a curve reads, or "" for none or a factory preset.
 std::string PresetFileOf(const CurveSetup& curve);
-// Whether a is b in any case ("LABEL" is "label").
-bool SameWord(std::string_view a, std::string_view b);
 
 } // namespace corvalstrip::app::response

@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "StripOptions.h"
 #include "StripResponse.h"
+#include "Words.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +44,6 @@ using response::Number;
 using response::ParseGroup;
 using response::PresetFileOf;
 using response::ResponseCsv;
-using response::SameWord;
 using response::Warn;
 
 // The frequencies of a response: 80 a decade, 1/24 octave apart, 241 from 20 Hz to 20 kHz.

@@ -2,6 +2,7 @@
 
 #include "HostParamID.h"
 #include "ParamTable.h"
+#include "Words.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,25 +17,6 @@ namespace {
 const ParamSpec& TableRow(int index)
 {
   return kParamTable[static_cast<size_t>(index)];
-}
-
-char Lower(char c)
-{
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IsSpace(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view Trim(std::string_view s)
-{
-  while (!s.empty() && IsSpace(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back()))
-    s.remove_suffix(1);
-  return s;
 }
 
 // Lower case without white space: display texts and labels match in any case and spacing
