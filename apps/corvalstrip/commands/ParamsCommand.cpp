@@ -1,5 +1,6 @@
 // corvalstrip params: every parameter as a host sees it, with its value after the settings.
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Corvalstrip.h"
 #include "HostParamID.h"
@@ -83,7 +84,7 @@ int RunParams(const ParamsArgs& args)
   if (!args.settings.Resolve(setup, error))
   {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-    return 2;
+    return kUsageExit;
   }
   std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
   args.settings.Apply(*plug, setup, kPrefix);

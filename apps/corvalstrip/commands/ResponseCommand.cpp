@@ -2,6 +2,7 @@
 // a chart in a PNG file or as numbers in CSV; optionally its phase and its preamp's harmonics.
 
 #include "AtomicFile.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "CompareGroup.h"
 #include "Corvalstrip.h"
@@ -71,7 +72,7 @@ struct ResponseArgs
 int UsageError(const std::string& message)
 {
   std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
-  return 2;
+  return kUsageExit;
 }
 
 // The parameter values an instance holds once the setup is applied.

@@ -3,6 +3,7 @@
 // prints either kind of file (or a factory preset) by name.
 
 #include "AtomicFile.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Corvalstrip.h"
 #include "PresetFile.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr const char* kPrefix = "corvalstrip state: ";
 
-int Refuse(const std::string& message, int code = 2)
+int Refuse(const std::string& message, int code = kUsageExit)
 {
   std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
   return code;
