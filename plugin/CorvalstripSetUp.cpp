@@ -4,6 +4,7 @@
 // the settings and smoothed controls), which are gathered before the designs are made.
 
 #include "Corvalstrip.h"
+#include "SameBits.h"
 
 #include <bit>
 #include <cmath>
@@ -16,10 +17,7 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-bool SameBits(double a, double b)
-{
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
+using iplug::SameBits;
 
 // One pair of fixed colour filters: identical for both channels, the frequency in hertz
 // passed to the design divided by the rate.

@@ -1,5 +1,7 @@
 #include "IPlugLV2.h"
 
+#include "SameBits.h"
+
 #include <lv2/atom/atom.h>
 
 #include <algorithm>
@@ -8,15 +10,6 @@
 #include <stdexcept>
 
 namespace iplug {
-
-namespace {
-
-bool SameBits(float a, float b)
-{
-  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-
-} // namespace
 
 IPlugLV2::IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_Map* map,
                    const LV2InlineDisplayQueue* queue)

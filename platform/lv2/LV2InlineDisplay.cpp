@@ -1,6 +1,7 @@
 #include "LV2InlineDisplay.h"
 
 #include "CurveCanvas.h"
+#include "SameBits.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,14 +12,10 @@ namespace iplug {
 
 namespace {
 
-bool SameBits(double a, double b)
-{
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
 bool SameValues(const std::vector<double>& a, const std::vector<double>& b)
 {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameBits);
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) { return SameBits(x, y); });
 }
 
 // How faint the grid is, and the 0 dB line among it.

@@ -1,4 +1,5 @@
 #include "Corvalstrip.h"
+#include "SameBits.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -113,10 +114,7 @@ const std::vector<double> kDefaults = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
 const std::vector<double> kStored = {-7.5, 3.25, 2, 4, 12.5, 6, -0.75, 14.25, 0, 1, 1};
 const std::vector<double> kOther = {5, -11, 1, 2, -3, 3, 9, -15, 0, 1, 0};
 
-bool SameBits(double a, double b)
-{
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
+using iplug::SameBits;
 
 TEST(StateSave, DefaultInstanceWithoutEditorSavesTwelveZeroBytesThenTheDefaults)
 {

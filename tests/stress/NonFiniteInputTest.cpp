@@ -7,6 +7,7 @@
 
 #include "AAXHostSimulator.h"
 #include "AppTestSupport.h"
+#include "SameBits.h"
 #include "StripHost.h"
 
 #include <gtest/gtest.h>
@@ -187,10 +188,7 @@ int Total(const std::vector<int>& blocks)
   return total;
 }
 
-bool SameBits(float a, float b)
-{
-  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
+using iplug::SameBits;
 
 // ---- Bursts -------------------------------------------------------------------------------
 
