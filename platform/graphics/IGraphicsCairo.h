@@ -13,7 +13,6 @@
 namespace iplug::igraphics {
 
 class X11Window;
-struct FreeTypeLibrary;
 
 class IGraphicsCairo : public IGraphics
 {
@@ -64,7 +63,6 @@ private:
   cairo_t* mCr = nullptr;
   cairo_surface_t* mMeasureSurface = nullptr;
   cairo_t* mMeasureCr = nullptr;
-  std::shared_ptr<FreeTypeLibrary> mFreeType;
   std::map<std::string, cairo_font_face_t*> mFonts;
   bool mFallbackFontTried = false;
   std::unique_ptr<X11Window> mWindow;

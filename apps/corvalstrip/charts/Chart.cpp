@@ -1,8 +1,6 @@
 #include "Chart.h"
 
-#include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "CairoFont.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,12 +66,7 @@ public:
     : mCr(cr)
   {
     cairo_set_font_face(cr, font);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
+    iplug::igraphics::SetTextOptions(cr);
   }
 
   double Width(const std::string& s, double size) const
@@ -327,23 +320,6 @@ void DrawLegend(cairo_t* cr, const Text& text, const Chart& chart, const Rect& a
   }
 }
 
-// A FreeType face and the library it came from, kept while Cairo holds the face.
-struct FaceHolder
-{
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-};
-
-const cairo_user_data_key_t kFaceKey{};
-
-void ReleaseFace(void* data)
-{
-  auto* holder = static_cast<FaceHolder*>(data);
-  FT_Done_Face(holder->face);
-  FT_Done_FreeType(holder->library);
-  delete holder;
-}
-
 } // namespace
 
 Colour LineColour(int index)
@@ -381,27 +357,7 @@ void DrawChart(cairo_t* cr, double width, double height, const Chart& chart, cai
 
 cairo_font_face_t* LoadFontFace(const std::string& path)
 {
-  auto* holder = new FaceHolder;
-  if (FT_Init_FreeType(&holder->library) != 0)
-  {
-    delete holder;
-    return nullptr;
-  }
-  if (FT_New_Face(holder->library, path.c_str(), 0, &holder->face) != 0)
-  {
-    FT_Done_FreeType(holder->library);
-    delete holder;
-    return nullptr;
-  }
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(holder->face, 0);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
-      cairo_font_face_set_user_data(face, &kFaceKey, holder, ReleaseFace) != CAIRO_STATUS_SUCCESS)
-  {
-    cairo_font_face_destroy(face);
-    ReleaseFace(holder);
-    return nullptr;
-  }
-  return face;
+  return iplug::igraphics::LoadFontFile(path);
 }
 
 } // namespace corvalstrip::analysis
