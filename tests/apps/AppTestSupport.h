@@ -30,6 +30,9 @@ private:
   std::string mPath;
 };
 
+// 32-bit float WAV, the format that keeps a strip's output exactly.
+inline constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+
 struct Sound
 {
   SF_INFO info{};

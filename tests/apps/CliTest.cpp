@@ -18,6 +18,7 @@
 
 using namespace corvalstrip;
 using apptest::ProgramResult;
+using apptest::kFloatWav;
 using apptest::ReadSound;
 using apptest::RunProgram;
 using apptest::TempDir;
@@ -25,7 +26,6 @@ using apptest::WriteSound;
 
 namespace {
 
-constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 
 // The parameter values of a saved state: the last eleven 8-byte doubles of the file.
 std::vector<double> StateValues(const std::string& path)

@@ -26,6 +26,7 @@
 
 using namespace corvalstrip;
 using namespace corvalstrip::app;
+using apptest::kFloatWav;
 using apptest::ReadSound;
 using apptest::TempDir;
 using apptest::WriteSound;
@@ -33,7 +34,6 @@ using iplug::sample;
 
 namespace {
 
-constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 
 // Delays both channels by a fixed number of samples and reports that as its latency at the
 // end of every block, as the strip does. Counts resets and remembers when they came.

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 using apptest::ProgramResult;
+using apptest::kFloatWav;
 using apptest::ReadSound;
 using apptest::RunProgram;
 using apptest::TempDir;
@@ -25,7 +26,6 @@ using apptest::WriteSound;
 
 namespace {
 
-constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 constexpr auto kLimit = std::chrono::seconds(20);
 
 std::string Input(const TempDir& dir, const std::string& name = "in.wav", int frames = 3000)

@@ -1,3 +1,4 @@
+#include "AAXTestHost.h"
 #include "Corvalstrip.h"
 #include "SameBits.h"
 #include "support/TestNames.h"
@@ -23,26 +24,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Records every change handler call and editor notification, in order, after construction.
-class SpyPlug : public Corvalstrip
-{
-public:
-  SpyPlug()
-    : Corvalstrip(iplug::InstanceInfo{})
-  {
-  }
-
-  void OnParamChange(int paramIdx) override
-  {
-    calls.push_back("change " + std::to_string(paramIdx));
-    Corvalstrip::OnParamChange(paramIdx);
-  }
-  void OnParamChangeUI(int paramIdx, EParamSource source) override
-  {
-    calls.push_back("ui " + std::to_string(paramIdx) + (source == iplug::kPresetRecall ? " recall" : " other"));
-  }
-
-  std::vector<std::string> calls;
-};
+using aaxtest::SpyPlug;
 
 // The bytes of the state chunk written out by hand: little-endian, as the format fixes them.
 void PutLE(std::vector<uint8_t>& bytes, uint64_t bits, int n)

@@ -9,6 +9,7 @@
 #include "AudioPathHooks.h"
 
 #include "AAXHostSimulator.h"
+#include "LoadedBundle.h"
 #include "StripHost.h"
 
 #include <gtest/gtest.h>
@@ -102,21 +103,6 @@ TEST(AudioPathWatch, CountsOnlyTheWatchedThread)
   other.join();
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.locks, 0);
-}
-
-std::shared_ptr<aaxhost::Bundle> LoadedBundle()
-{
-  static std::shared_ptr<aaxhost::Bundle> bundle = [] {
-    std::string error;
-    std::shared_ptr<aaxhost::Bundle> b = aaxhost::Bundle::Load(CORVALSTRIP_AAX_BUNDLE_DIR, error);
-    EXPECT_TRUE(b) << error;
-    if (b)
-    {
-      EXPECT_EQ(b->Register(), ACF_OK);
-    }
-    return b;
-  }();
-  return bundle;
 }
 
 // The watch reaches into a library loaded at run time: making an instance there takes the
