@@ -13,8 +13,6 @@ using namespace corvalstrip::test;
 
 namespace {
 
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
-
 F73 Designed(double rate, int selection)
 {
   F73 h;

@@ -14,8 +14,6 @@ using namespace corvalstrip::test;
 
 namespace {
 
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
-
 // The section is designed at three times the rate it runs at.
 L73 Designed(double runRate, double b, int selection)
 {

@@ -13,8 +13,6 @@ using namespace corvalstrip::test;
 
 namespace {
 
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
-
 // The section is designed for and run at twice the base rate.
 M73 Designed(double baseRate, double b, int selection)
 {

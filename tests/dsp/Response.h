@@ -13,6 +13,9 @@
 
 namespace corvalstrip::test {
 
+// The base rates the sections' published figures hold for.
+inline constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+
 using Complex = std::complex<double>;
 
 inline double DB(double gain)
