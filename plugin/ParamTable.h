@@ -37,7 +37,8 @@ struct ParamSpec
   std::array<const char*, 7> texts; // display texts of positions 0 .. nTexts - 1
 };
 
-inline constexpr std::array<ParamSpec, kNumParams> kParamTable{{
+// One row per parameter, in index order; a row short or over does not compile.
+inline constexpr auto kParamTable = std::to_array<ParamSpec>({
   {"Preamp Gain", false, -24, 24, 0, 0.1, "dB", 0, {}},
   {"Output Trim", false, -24, 24, 0, 0.1, "dB", 0, {}},
   {"HighPass", true, 0, 4, 0, 1, "", 5, {"OFF", "50Hz", "80Hz", "160Hz", "300Hz"}},
@@ -49,7 +50,8 @@ inline constexpr std::array<ParamSpec, kNumParams> kParamTable{{
   {"Bypass", true, 0, 1, 1, 1, "", 0, {}},
   {"Mic Pre", true, 0, 1, 0, 1, "", 0, {}},
   {"Oversampling", true, 0, 1, 0, 1, "", 2, {"Oversampling Off", "Oversampling On"}},
-}};
+});
+static_assert(kParamTable.size() == kNumParams, "one row of the parameter table per parameter");
 
 // A letter or digit of a name, in lower case; 0 for anything else.
 constexpr char NameChar(char c)

@@ -86,7 +86,7 @@ constexpr int kBlock = 512;
 // The strip as a new instance has it: the equaliser flat, the preamp at its default drive.
 PresetValues DefaultValues()
 {
-  PresetValues values{};
+  PresetValues values = kFactoryPresets[0].values;
   for (int i = 0; i < kNumParams; ++i)
     values.*kPresetFields[static_cast<size_t>(i)] = kParamTable[static_cast<size_t>(i)].defaultValue;
   return values;
