@@ -477,6 +477,7 @@ struct KeptCase
   bool nobodysFile; // the old output belongs to nobody (else to root)
   mode_t mode;
   bool ownerKept; // nobody cannot give root's file back to root
+  bool byRoot;    // replaced by root, who may replace a file it may not write (another user may not)
 };
 
 void PrintTo(const KeptCase& c, std::ostream* os)
@@ -494,6 +495,8 @@ TEST_P(ReplacedOutput, KeepsTheModeAndWherePossibleTheOwner)
   std::string why;
   if ((c.asNobody || c.nobodysFile) && !apptest::CanRunAsNobody(why))
     GTEST_SKIP() << why;
+  if (c.byRoot && geteuid() != 0)
+    GTEST_SKIP() << "only root may replace a file it may not write";
   TempDir dir;
   Share(dir);
   const std::string in = Input(dir);
@@ -525,11 +528,11 @@ TEST_P(ReplacedOutput, KeepsTheModeAndWherePossibleTheOwner)
 
 INSTANTIATE_TEST_SUITE_P(
   Cases, ReplacedOutput,
-  testing::Values(KeptCase{"a private file of one's own", false, false, 0600, true},
-                  KeptCase{"a read-only file, replaced by root", false, false, 0444, true},
-                  KeptCase{"another user's private file, replaced by root", false, true, 0600, true},
-                  KeptCase{"a group-readable file of nobody's own", true, true, 0640, true},
-                  KeptCase{"root's file that everyone may write, replaced by nobody", true, false, 0666, false}), corvalstrip::test::PrintedName{});
+  testing::Values(KeptCase{"a private file of one's own", false, false, 0600, true, false},
+                  KeptCase{"a read-only file, replaced by root", false, false, 0444, true, true},
+                  KeptCase{"another user's private file, replaced by root", false, true, 0600, true, true},
+                  KeptCase{"a group-readable file of nobody's own", true, true, 0640, true, false},
+                  KeptCase{"root's file that everyone may write, replaced by nobody", true, false, 0666, false, false}), corvalstrip::test::PrintedName{});
 
 TEST(ExistingOutput, NoClobberRefusesToReplaceAnyExistingOutput)
 {
