@@ -66,13 +66,14 @@ inline constexpr Strip kOverStrip{kOverFilm, StripKind::kOver, CapColour::kNone}
 inline constexpr std::array<const Strip*, 8> kStrips{&kGainStrip,    &kTrimStrip,    &kEqGainStrip, &kHighPassStrip,
                                                      &kLowFreqStrip, &kMidFreqStrip, &kSwitchStrip, &kOverStrip};
 
-// The strip drawn for a filmstrip of the editor.
+// The strip drawn for a filmstrip of the editor; a filmstrip without one stops the build
+// (kControls is made at compile time, where the throw cannot be reached).
 constexpr const Strip* StripFor(const Filmstrip& film)
 {
   for (const Strip* strip : kStrips)
     if (std::string_view(strip->file) == film.file)
       return strip;
-  return nullptr;
+  throw "no strip is drawn for a filmstrip of the editor";
 }
 
 struct Control
@@ -111,10 +112,10 @@ inline constexpr std::array<Control, kNumParams> kControls{{
 }};
 static_assert([] {
   for (size_t i = 0; i < kControls.size(); ++i)
-    if (kControls[i].param != kControlPlaces[i].param || !kControls[i].strip)
+    if (kControls[i].param != kControlPlaces[i].param)
       return false;
   return true;
-}(), "every control of the editor, in its order, with a strip drawn for its filmstrip");
+}(), "every control of the editor, in the layout's order");
 
 // The control bound to `param`.
 constexpr const Control& ControlFor(EParams param)
