@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -97,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                   SettingCase{"long option, display text", {"--highpass", "80Hz"}, kHighPass, 2.0},
                   SettingCase{"long option, position", {"--low-freq", "4"}, kLowFreq, 4.0},
                   SettingCase{"bypass out of circuit", {"--bypass", "0"}, kBypass, 0.0},
+                  SettingCase{"bypass out, as the switch is named", {"--bypass", "out"}, kBypass, 0.0},
+                  SettingCase{"a switch turned on", {"--oversampling", "on"}, kOversampling, 1.0},
+                  SettingCase{"a switch set to yes through --set", {"--set", "Mic Pre=yes"}, kMicPre, 1.0},
                   SettingCase{"a frequency as a bare number", {"--highpass", "80"}, kHighPass, 2.0},
                   SettingCase{"a frequency with a space before its unit", {"--highpass", "80 Hz"}, kHighPass, 2.0},
                   SettingCase{"kilohertz as k", {"--mid-freq", ".7k"}, kMidFreq, 2.0},
@@ -150,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"HighPass\", 4 \"Low Freq\", 5 \"Low Gain\", 6 \"Mid Freq\", 7 \"Mid Gain\", 8 \"High Gain\", 9 "
                 "\"Bypass\", 10 \"Mic Pre\", 11 \"Oversampling\""},
     RefusedCase{"bypass beyond 1", {"--bypass", "2"},
-                "\"Bypass\" cannot be \"2\": it takes 0 or 1 (1 puts the strip in circuit, 0 takes it out)"},
+                "\"Bypass\" cannot be \"2\": it takes 0 or 1, or on/off, yes/no, true/false, in/out (1 puts the "
+                "strip in circuit, 0 takes it out)"},
     RefusedCase{"no equals sign", {"--set", "Preamp Gain"},
                 "\"Preamp Gain\" is not a setting: write NAME=VALUE, e.g. \"Preamp Gain=6\""}));
 
@@ -188,7 +194,8 @@ TEST(CommandLine, HelpListsEveryParameterFromTheTableAndWhatBypassMeans)
     for (int t = 0; t < param.nTexts; ++t)
       EXPECT_NE(r.out.find(param.texts[static_cast<size_t>(t)]), std::string::npos) << param.texts[t];
   }
-  EXPECT_NE(r.out.find("\"Bypass\" 1 (the default) puts the strip in circuit; 0 takes it out"), std::string::npos);
+  EXPECT_NE(r.out.find("\"Bypass\" 1 (the default, or in) puts the strip in circuit; 0 (out) takes it out"),
+            std::string::npos);
   EXPECT_NE(r.out.find("so results depend on it"), std::string::npos) << "the block size";
   EXPECT_NE(r.out.find("rounded, not dithered"), std::string::npos);
 }
@@ -239,6 +246,115 @@ INSTANTIATE_TEST_SUITE_P(
                   UsageCase{"an unknown extension", {"render", "IN", "out.xyz"}, ".xyz"},
                   UsageCase{"help for no such command", {"help", "rendr"}, "rendr"}));
 
+// A test name from a case's description: its letters and digits, words joined by underscores.
+std::string CaseName(const char* what)
+{
+  std::string name;
+  for (const char* c = what; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c)))
+      name += *c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  while (!name.empty() && name.back() == '_')
+    name.pop_back();
+  return name;
+}
+
+// What the parser refuses is said in the program's own words, one line naming the word and
+// what is taken instead.
+struct ParserCase
+{
+  const char* what;
+  std::vector<std::string> args; // "IN" stands for an input file, "OUT" for an output
+  const char* message;           // the whole of stderr
+};
+
+void PrintTo(const ParserCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class ParserRefusal : public testing::TestWithParam<ParserCase>
+{
+};
+
+TEST_P(ParserRefusal, IsOneLineOfTheProgramsOwnWords)
+{
+  const ParserCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> args;
+  for (const std::string& a : c.args)
+    args.push_back(a == "IN" ? Input(dir) : a == "OUT" ? dir.Path("out.wav") : a);
+  const ProgramResult r = RunProgram(args);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.err, std::string(c.message) + "\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(apptest::Exists(dir.Path("out.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, ParserRefusal,
+  testing::Values(
+    ParserCase{"an option given twice",
+               {"render", "IN", "OUT", "--format", "flac", "--format", "wav"},
+               "corvalstrip render: --format is given twice (flac, wav); give it once; see corvalstrip render --help"},
+    ParserCase{"an option without its value",
+               {"render", "IN", "OUT", "--block"},
+               "corvalstrip render: --block needs a value (N); see corvalstrip render --help"},
+    ParserCase{"a whole number out of range",
+               {"render", "IN", "OUT", "--block", "0"},
+               "corvalstrip render: --block 0: give a whole number from 1 to 65536; see corvalstrip render --help"},
+    ParserCase{"a fraction for a whole number",
+               {"render", "IN", "OUT", "--jobs", "1.5"},
+               "corvalstrip render: --jobs 1.5: give a whole number from 1 to 1024; see corvalstrip render --help"},
+    ParserCase{"a word not in the list",
+               {"render", "IN", "OUT", "--bits", "20"},
+               "corvalstrip render: --bits 20: give one of 16, 24, 32; see corvalstrip render --help"},
+    ParserCase{"a number out of range",
+               {"snapshot", "OUT", "--scale", "3"},
+               "corvalstrip snapshot: --scale 3: give a number from 0.5 to 2; see corvalstrip snapshot --help"},
+    ParserCase{"a switch with a value it does not take",
+               {"render", "IN", "OUT", "--dither=maybe"},
+               "corvalstrip render: --dither=maybe: --dither takes no value, or one of on, off, yes, no, true, false; "
+               "see corvalstrip render --help"},
+    ParserCase{"an unknown one-letter option guesses nothing",
+               {"render", "IN", "OUT", "-x"},
+               "corvalstrip render: unknown option -x; see corvalstrip render --help"},
+    ParserCase{"an unknown letter among known ones",
+               {"render", "IN", "OUT", "-qx"},
+               "corvalstrip render: unknown option -x in -qx; see corvalstrip render --help"},
+    ParserCase{"a long option with one dash",
+               {"render", "IN", "OUT", "-quiet"},
+               "corvalstrip render: unknown option -quiet (did you mean --quiet?); see corvalstrip render --help"},
+    ParserCase{"a command without its own command",
+               {"state"},
+               "corvalstrip state: give a command of state: presets, show, save; see corvalstrip state --help"},
+    ParserCase{"an unknown command of a command",
+               {"state", "shwo"},
+               "corvalstrip state: shwo is not a command of state (did you mean show?); its commands are presets, "
+               "show, save; see corvalstrip state --help"},
+    ParserCase{"a missing name for a command of a command",
+               {"state", "show"},
+               "corvalstrip state: missing NAME|FILE (A factory preset's name, a preset file (text) or a saved state "
+               "(any other file)); see corvalstrip state show --help"},
+    ParserCase{"an empty output name",
+               {"render", "IN", ""},
+               "corvalstrip render: \"\": an empty name names no file; see corvalstrip render --help"},
+    ParserCase{"an empty state file name",
+               {"render", "IN", "OUT", "--save-state", ""},
+               "corvalstrip render: --save-state \"\": an empty name names no file; see corvalstrip render --help"},
+    ParserCase{"options that exclude each other",
+               {"editor", "--bundle", "b", "--resources", "r"},
+               "corvalstrip editor: --resources and --bundle cannot be given together; see corvalstrip editor --help"},
+    ParserCase{"a lone ++ is a word like any other",
+               {"render", "IN", "OUT", "++"},
+               "corvalstrip render: give an input and an output file (IN OUT), or several inputs with -o DIR"},
+    ParserCase{"help for no such command of a command",
+               {"help", "state", "saev"},
+               "corvalstrip help: saev is not a command of state (did you mean save?); its commands are presets, "
+               "show, save; see corvalstrip help --help"}),
+  [](const testing::TestParamInfo<ParserCase>& info) { return CaseName(info.param.what); });
+
 TEST(CommandLine, HelpCommandPrintsTheHelpOfTheProgramOrOfACommand)
 {
   const ProgramResult top = RunProgram({"help"});
@@ -249,6 +365,71 @@ TEST(CommandLine, HelpCommandPrintsTheHelpOfTheProgramOrOfACommand)
   EXPECT_EQ(render.out, RunProgram({"render", "--help"}).out);
   EXPECT_NE(render.out.find("--no-clobber"), std::string::npos);
 }
+
+TEST(CommandLine, HelpCommandShowsTheHelpOfEveryCommandOfACommand)
+{
+  for (const char* sub : {"presets", "show", "save"})
+  {
+    SCOPED_TRACE(sub);
+    const ProgramResult r = RunProgram({"help", "state", sub});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, RunProgram({"state", sub, "--help"}).out);
+    EXPECT_NE(r.out.find(std::string("Usage: corvalstrip state ") + sub), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(RunProgram({"help", "state"}).out, RunProgram({"state", "--help"}).out);
+}
+
+// After "--" every word is a name, even one that begins with a dash; the program runs in the
+// folder of the files, so that names may begin with one.
+struct EndOfOptionsCase
+{
+  const char* what;
+  std::vector<std::string> args;
+  int exitCode;
+  std::vector<std::string> files; // in the folder afterwards, besides in.wav and -in.wav
+};
+
+void PrintTo(const EndOfOptionsCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class EndOfOptions : public testing::TestWithParam<EndOfOptionsCase>
+{
+};
+
+TEST_P(EndOfOptions, MakesEveryLaterWordAName)
+{
+  const EndOfOptionsCase& c = GetParam();
+  TempDir dir;
+  TempDir io;
+  Input(dir, "in.wav");
+  Input(dir, "-in.wav");
+  // The program's output files lie in io; it runs in dir, where its output goes.
+  const apptest::Started child = apptest::StartProgram(c.args, dir.Path("stdout"), io.Path("err"));
+  const ProgramResult r = apptest::WaitProgram(child);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  std::vector<std::string> expected = c.files;
+  expected.insert(expected.end(), {"-in.wav", "in.wav", "stdout"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.List(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, EndOfOptions,
+  testing::Values(EndOfOptionsCase{"both names after it", {"render", "-q", "--", "-in.wav", "-out.wav"}, 0, {"-out.wav"}},
+                  EndOfOptionsCase{"the output after it", {"render", "in.wav", "-q", "--", "-out.wav"}, 0, {"-out.wav"}},
+                  EndOfOptionsCase{"an option's name after it is a file name",
+                                   {"render", "in.wav", "--", "--quiet"},
+                                   0,
+                                   {"--quiet"}},
+                  EndOfOptionsCase{"options after it are not options",
+                                   {"render", "in.wav", "out.wav", "--", "-q"},
+                                   2,
+                                   {}},
+                  EndOfOptionsCase{"a command's file after it", {"state", "save", "--", "--binary"}, 0, {"--binary"}},
+                  EndOfOptionsCase{"a second one is a name", {"render", "--", "in.wav", "--"}, 0, {"--"}}),
+  [](const testing::TestParamInfo<EndOfOptionsCase>& info) { return CaseName(info.param.what); });
 
 TEST(CommandLine, VersionWorksOnEveryCommand)
 {

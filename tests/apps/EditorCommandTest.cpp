@@ -229,6 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
                   BundleRefusal{"a bad setting", {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--set", "Mid Freq=9"},
                                 "\"Mid Freq\" cannot be \"9\""},
                   BundleRefusal{"the bundle brings its own artwork",
-                                {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--resources", "/tmp"}, "excludes"}));
+                                {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--resources", "/tmp"}, "cannot be given together"}));
 
 } // namespace

@@ -1,11 +1,12 @@
 #pragma once
-// The command line around the commands: the help command, --version on every command, and
-// parse errors that exit with 2 and name the word that was wrong, with a guess where a known
-// word is close to it. Whatever commands are registered are covered, so a new command needs
-// nothing here.
+// The command line around the commands: the help command, --version on every command, "--"
+// ending the options, and parse errors that exit with 2 and say in one line of the program's own
+// words which word was wrong, with a guess where a known word is close to it. Whatever commands
+// are registered are covered, so a new command needs nothing here.
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,15 @@ std::vector<CLI::App*> VisibleCommands(CLI::App& app);
 // The command called name, or nullptr.
 CLI::App* FindCommand(CLI::App& app, const std::string& name);
 
-// "corvalstrip help [COMMAND]": the help of the program or of one command.
+// Checks of an option's value whose refusals are the program's own sentences ("--block 0: give
+// a whole number from 1 to 65536"): a whole number, a number, or one of a list of words (which
+// the help, the manual page and the completion show as {a,b,c}).
+CLI::Validator WholeNumber(long long min, long long max);
+CLI::Validator Number(double min = -HUGE_VAL, double max = HUGE_VAL);
+CLI::Validator OneOf(const std::vector<std::string>& words, bool anyCase = false);
+
+// "corvalstrip help [COMMAND...]": the help of the program, of a command or of one of its
+// commands ("help state save").
 void AddHelpCommand(CLI::App& app, Outcome& outcome);
 
 // Gives the program and every command --version; parses; runs the chosen command. Returns the

@@ -310,8 +310,8 @@ void AddDocsCommand(CLI::App& app, Outcome& outcome)
   auto kind = std::make_shared<std::string>();
   auto path = std::make_shared<std::string>();
   CLI::App* cmd = app.add_subcommand("docs", "Write the manual page or the bash completion")->group("");
-  cmd->add_option("kind", *kind, "man or bash-completion")->required()->check(CLI::IsMember({"man", "bash-completion"}));
-  cmd->add_option("file", *path, "Where to write it")->required();
+  cmd->add_option("kind", *kind, "man or bash-completion")->required()->check(OneOf({"man", "bash-completion"}));
+  cmd->add_option("file", *path, "Where to write it")->required()->type_name("FILE");
   cmd->callback([&app, kind, path, &outcome] {
     const std::string text = *kind == "man" ? ManPage(app, app.version()) : BashCompletion(app);
     std::string error;

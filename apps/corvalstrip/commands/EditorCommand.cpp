@@ -5,6 +5,7 @@
 // gives the editor its window, its user-interface thread and its periodic call as a host does.
 
 #include "AAXHostWindow.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "EditorSession.h"
 #include "IGraphics.h"
@@ -295,7 +296,7 @@ void AddEditorCommand(CLI::App& app, Outcome& outcome)
                                                "(changes are printed; close the window or press Ctrl-C to quit)");
   options->settings.AddTo(*cmd);
   CLI::Option* resources =
-    cmd->add_option("--resources", options->resources, "The folder that holds the artwork files");
+    cmd->add_option("--resources", options->resources, "The folder that holds the artwork files")->type_name("DIR");
   cmd->add_option("--bundle", options->bundle,
                   "Open the editor of a built plug-in bundle (Corvalstrip.aaxplugin) through the host simulator, "
                   "as a host would; it uses the bundle's own artwork")

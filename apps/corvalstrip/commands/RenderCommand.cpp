@@ -221,7 +221,7 @@ int RunRender(RenderArgs& args)
       runIndex.push_back(i);
     }
 
-  const int jobs = args.jobs > 0 ? args.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int jobs = args.jobs > 0 ? args.jobs : UsableCores();
   const bool showProgress = !args.quiet && isatty(STDERR_FILENO);
   std::vector<RenderProgress> progress(toRun.size());
   std::vector<RenderResult> ran;
@@ -295,9 +295,9 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
                   "Render every input into this existing folder, under its own name, several at once")
     ->type_name("DIR");
   cmd->add_option("--block", args->block,
-                  "Host block size in frames (default 512). The strip updates its filter coefficients once "
-                  "per block, so results depend on it")
-    ->check(CLI::Range(kMinBlockSize, kMaxBlockSize))
+                  "Host block size in frames, 1 to 65536 (default 512). The strip updates its filter coefficients "
+                  "once per block, so results depend on it")
+    ->check(WholeNumber(kMinBlockSize, kMaxBlockSize))
     ->type_name("N");
   cmd->add_flag("--no-compensate", args->noCompensate,
                 "Write the stream a host would record, latency included, as long as the input. By default "
@@ -305,19 +305,19 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
                 "with silence");
   cmd->add_option("--format", args->format,
                   "Output container (default: the one the output name's extension picks, else the input's)")
-    ->check(CLI::IsMember(FormatNames(), CLI::ignore_case))
+    ->check(OneOf(FormatNames(), true))
     ->type_name("NAME");
   cmd->add_option("--bits", args->bits,
                   "Output sample format: 16 or 24 (integer PCM) or 32 (32-bit float); default: the input's")
-    ->check(CLI::IsMember({16, 24, 32}))
+    ->check(OneOf({"16", "24", "32"}))
     ->type_name("N");
   cmd->add_flag("--dither", args->dither,
                 "Add TPDF dither at the output word length to 8-, 16- and 24-bit output (from a fixed seed). "
                 "Without it integer output is rounded, not dithered, so renders are reproducible");
   cmd->add_option("--save-state", args->stateOut, "Save the state, after the settings, to this file")
     ->type_name("FILE");
-  cmd->add_option("--jobs", args->jobs, "Files rendered at once with -o (default: the number of cores)")
-    ->check(CLI::Range(1, 1024))
+  cmd->add_option("--jobs", args->jobs, "Files rendered at once with -o, 1 to 1024 (default: the number of cores the program may run on)")
+    ->check(WholeNumber(1, 1024))
     ->type_name("N");
   cmd->add_flag("-n,--no-clobber", args->noClobber,
                 "Refuse to replace an output file that exists (FIFOs, devices and - are written as always)");

@@ -2,6 +2,7 @@
 // a chart in a PNG file or as numbers in CSV; optionally its phase and its preamp's harmonics.
 
 #include "AtomicFile.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "CompareGroup.h"
 #include "Corvalstrip.h"
@@ -321,11 +322,13 @@ void AddResponseCommand(CLI::App& app, Outcome& outcome)
   cmd->add_flag("--harmonics", args->harmonics,
                 "Add a chart of the preamp's harmonics (2nd to 5th, dBc) against the input level, -60 to 0 dBFS, for "
                 "\"Mic Pre\" 0 and 1, at the command's own settings (its \"Preamp Gain\" is the drive)");
-  cmd->add_option("--tone", args->tone, "The sine of --harmonics, in Hz (default 1000)")->type_name("HZ");
-  cmd->add_option("--rate", args->rate, "The sample rate the strip runs at, in Hz (default 48000)")->type_name("HZ");
+  cmd->add_option("--tone", args->tone, "The sine of --harmonics, in Hz (default 1000)")->type_name("HZ")->check(Number());
+  cmd->add_option("--rate", args->rate, "The sample rate the strip runs at, in Hz (default 48000)")
+    ->type_name("HZ")
+    ->check(Number());
   cmd->add_option("--points", args->points,
                   "Frequencies from 20 Hz to 20 kHz, evenly spaced on a logarithmic scale (default 241: 1/24 octave)")
-    ->check(CLI::Range(2, kMaxPoints))
+    ->check(WholeNumber(2, kMaxPoints))
     ->type_name("N");
   cmd->add_option("--size", args->size, "The size of each chart in pixels (default 960x540)")->type_name("WxH");
   args->strip.AddTo(*cmd);

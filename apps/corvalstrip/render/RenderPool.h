@@ -20,6 +20,10 @@ struct RenderTask
   bool nameFromInput = false; // out was made from in's name (an unknown extension is kept)
 };
 
+// The cores this process may run on (its affinity, which taskset and container limits set), at
+// least 1: the default number of renders at once.
+int UsableCores();
+
 using StripFactory = std::function<std::unique_ptr<Corvalstrip>()>;
 
 // Renders every task, up to jobs at once, each with its own instance made by makeStrip and
