@@ -70,6 +70,11 @@ struct RunOptions
   // the links /dev/stdout and /dev/fd), so that nothing the program does can reach the system's
   // /dev. Needs root (see CanGiveOwnDev).
   bool ownDev = false;
+  // A terminal (the terminal side of a Terminal) made the child's controlling terminal, in a
+  // session of its own, so that /dev/tty names it.
+  int controllingTerminal = -1;
+  // Standard streams (0, 1, 2) the child starts with closed, as a shell's <&- or >&- leaves them.
+  std::vector<int> closedStreams;
 };
 
 // Whether this test can give the program a /dev of its own; says why not otherwise.
@@ -118,11 +123,13 @@ public:
   bool Ok() const { return mMaster >= 0 && mTerminal >= 0; }
   int Master() const { return mMaster; }
   int Fd() const { return mTerminal; } // the terminal side, for the program
+  const std::string& Name() const { return mName; } // the terminal side's device, /dev/pts/N
   void CloseTerminal();
 
 private:
   int mMaster = -1;
   int mTerminal = -1;
+  std::string mName;
 };
 
 // Everything readable from fd until its writer closes it, or until the limit passes.

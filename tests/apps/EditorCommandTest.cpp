@@ -191,7 +191,7 @@ TEST(EditorCommandArguments, ABadSettingIsRefusedBeforeAnyWindow)
 {
   TempDir home;
   const ProgramRun run = RunProgram({"editor", "--set", "Mid Freq=9"}, home);
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("\"Mid Freq\" cannot be \"9\""), std::string::npos) << run.err;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sched.h>
 #include <thread>
 
@@ -36,6 +37,29 @@ TEST(UsableCores, AreTheCoresTheThreadMayRunOnNotThoseOfTheMachine)
   });
   narrowed.join();
   EXPECT_EQ(seen, 1);
+}
+
+// The files a stop finds waiting for their turn are reported interrupted, and their progress
+// says they never began, so that they can be counted apart from those the stop cut off.
+TEST(RenderAll, FilesWhoseTurnComesAfterAStopAreNotStarted)
+{
+  apptest::TempDir dir;
+  apptest::WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, apptest::TestSignal(2, 1000, 48000));
+  const std::vector<RenderTask> tasks = {{dir.Path("in.wav"), dir.Path("a.wav")},
+                                         {dir.Path("in.wav"), dir.Path("b.wav")}};
+  std::vector<RenderProgress> progress(tasks.size());
+  StopRequest stop;
+  stop.Raise(SIGINT);
+  const std::vector<RenderResult> results = RenderAll(
+    tasks, StripSetup{}, RenderOptions{}, 1, [] { return std::unique_ptr<Corvalstrip>(MakePlug({})); }, &stop,
+    progress);
+  for (size_t i = 0; i < tasks.size(); ++i)
+  {
+    EXPECT_TRUE(results[i].interrupted);
+    EXPECT_FALSE(progress[i].started.load());
+    EXPECT_TRUE(progress[i].finished.load());
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
 }
 
 } // namespace

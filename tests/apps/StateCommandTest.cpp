@@ -255,15 +255,15 @@ TEST_P(DamagedFile, IsRefusedAlikeByRenderAndShow)
   std::snprintf(message, sizeof message, c.message, path.c_str());
 
   ProgramResult r = RunProgram({"render", in, dir.Path("out.wav"), c.option, path});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("corvalstrip render: ") + message + "\n");
   r = RunProgram({"state", "save", dir.Path("out.preset"), c.option, path});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("corvalstrip state: ") + message + "\n");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"damaged", "in.wav"}));
 
   r = RunProgram({"state", "show", path});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("corvalstrip state: ") + message + "\n");
   EXPECT_EQ(r.out, "");
 }
@@ -309,7 +309,7 @@ TEST(StateCommand, AShortStateIsShownAsFarAsItGoesWithAWarning)
 TEST(StateCommand, ANameThatIsNeitherAPresetNorAFileListsThePresets)
 {
   const ProgramResult r = RunProgram({"state", "show", "Drum Buss"});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "corvalstrip state: there is no factory preset and no file \"Drum Buss\"; the factory presets are " +
                      app::FactoryPresetNames() + "\n");
 }

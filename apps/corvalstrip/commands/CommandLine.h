@@ -4,6 +4,8 @@
 // words which word was wrong, with a guess where a known word is close to it. Whatever commands
 // are registered are covered, so a new command needs nothing here.
 
+#include "StripOptions.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -14,8 +16,20 @@ namespace corvalstrip::app {
 
 struct Outcome;
 
-// The exit code of a usage error.
+// The exit status, one rule for every command: 0 done; kFileExit when a file could not be
+// read, written or rendered (it is missing, of the wrong kind or damaged, may not be written,
+// or exists where --no-clobber keeps it), whatever the file's role; kUsageExit when the command
+// line itself is wrong, whatever the files hold: an unknown command or option, a missing
+// argument, a value that is not accepted, words that contradict each other (--bits and the
+// output's container, one file named as two of a render's files) or a terminal named for sound.
+inline constexpr int kFileExit = 1;
 inline constexpr int kUsageExit = 2;
+
+// The exit code of settings that could not be resolved.
+inline int ExitCodeOf(SetupFault fault)
+{
+  return fault == SetupFault::kNone ? 0 : fault == SetupFault::kFile ? kFileExit : kUsageExit;
+}
 
 // The commands a user sees (not the hidden ones), in the order they were added.
 std::vector<CLI::App*> VisibleCommands(CLI::App& app);

@@ -138,8 +138,11 @@ int Prepare(const ResponseArgs& args, Job& job)
 {
   std::string error;
   CurveSetup main;
-  if (!args.strip.Resolve(main.setup, error, &main.presetSettings))
-    return UsageError(error);
+  if (const SetupFault fault = args.strip.Resolve(main.setup, error, &main.presetSettings); fault != SetupFault::kNone)
+  {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return ExitCodeOf(fault);
+  }
   main.stateFile = args.strip.StatePath();
   main.preset = args.strip.Preset();
   main.label = args.label;
@@ -152,8 +155,11 @@ int Prepare(const ResponseArgs& args, Job& job)
   for (const std::string& group : args.compare)
   {
     CurveSetup curve;
-    if (!ParseGroup(group, curve, error))
-      return UsageError("--compare \"" + group + "\": " + error);
+    if (const SetupFault fault = ParseGroup(group, curve, error); fault != SetupFault::kNone)
+    {
+      UsageError("--compare \"" + group + "\": " + error);
+      return ExitCodeOf(fault);
+    }
     curve.values = ValuesOf(curve);
     job.curves.push_back(std::move(curve));
   }
@@ -178,7 +184,10 @@ int Prepare(const ResponseArgs& args, Job& job)
   if (args.out == "-" && !job.csv && isatty(STDOUT_FILENO))
     return UsageError("standard output is a terminal; give -o FILE for the PNG, or redirect the output");
   if (!args.out.empty() && IsDirectory(args.out))
-    return UsageError("-o " + args.out + " is a folder; give the name of the file to write");
+  {
+    UsageError("-o " + args.out + " is a folder; give the name of the file to write");
+    return kFileExit;
+  }
   if (!args.out.empty() && args.out != "-")
     for (const CurveSetup& curve : job.curves)
     {

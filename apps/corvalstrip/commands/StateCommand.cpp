@@ -3,6 +3,7 @@
 // prints either kind of file (or a factory preset) by name.
 
 #include "AtomicFile.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Corvalstrip.h"
 #include "PresetFile.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr const char* kPrefix = "corvalstrip state: ";
 
-int Refuse(const std::string& message, int code = 2)
+int Refuse(const std::string& message, int code)
 {
   std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
   return code;
@@ -72,7 +73,7 @@ int ShowState(const std::string& path, const std::string& bytes)
   iplug::IByteChunk chunk;
   std::string error;
   if (!StateFromBytes(path, bytes, chunk, error))
-    return Refuse(error);
+    return Refuse(error, kFileExit);
   std::unique_ptr<Corvalstrip> strip = NewStrip();
   strip->UnserializeState(chunk, 0);
 
@@ -113,18 +114,19 @@ int RunShow(const std::string& what)
   int64_t size = 0;
   std::string error;
   if (NamesNothing(what, error))
-    return Refuse(error);
+    return Refuse(error, kFileExit);
   if (!ReadRegularFile(what, "the file", std::max<int64_t>(kMaxPresetBytes, kMaxStateBytes), bytes, size, error))
-    return Refuse(error);
+    return Refuse(error, kFileExit);
   if (size > std::max<int64_t>(kMaxPresetBytes, kMaxStateBytes))
     return Refuse("the file " + what + " holds " + std::to_string(size) +
-                  " bytes, far more than a preset file or a saved state");
+                    " bytes, far more than a preset file or a saved state",
+                  kFileExit);
   if (!IsText(bytes))
     return ShowState(what, bytes);
 
   std::vector<Setting> settings;
   if (!ParsePresetText(bytes, "the preset file " + what, settings, error))
-    return Refuse(error);
+    return Refuse(error, kFileExit);
   std::sort(settings.begin(), settings.end(), [](const Setting& a, const Setting& b) { return a.index < b.index; });
   std::fputs(PresetText({"preset file " + what}, settings).c_str(), stdout);
   return 0;
@@ -143,8 +145,8 @@ int RunSave(const SaveArgs& args)
 {
   StripSetup setup;
   std::string error;
-  if (!args.settings.Resolve(setup, error))
-    return Refuse(error);
+  if (const SetupFault fault = args.settings.Resolve(setup, error); fault != SetupFault::kNone)
+    return Refuse(error, ExitCodeOf(fault));
   std::unique_ptr<Corvalstrip> strip = NewStrip();
   args.settings.Apply(*strip, setup, kPrefix);
 
@@ -165,11 +167,11 @@ int RunSave(const SaveArgs& args)
   if (args.file == "-")
   {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-      return Refuse("cannot write to the standard output", 1);
+      return Refuse("cannot write to the standard output", kFileExit);
     return 0;
   }
   if (!WriteFileAtomically(args.file, bytes.data(), bytes.size(), error))
-    return Refuse(error, 1);
+    return Refuse(error, kFileExit);
   return 0;
 }
 

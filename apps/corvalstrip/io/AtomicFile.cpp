@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,11 +114,8 @@ bool AtomicFile::Create(const std::string& finalPath, std::string& error, bool n
     error = finalPath + " is a folder, not a file name";
     return false;
   }
-  if (exists && noClobber)
-  {
-    error = "the output " + finalPath + " exists, and --no-clobber keeps it";
+  if (noClobber && NoClobberKeeps(finalPath, error))
     return false;
-  }
   if (exists && !S_ISREG(old.st_mode))
   {
     error = finalPath + " is not a regular file, so it is not replaced";
@@ -283,24 +282,34 @@ void AtomicFile::Abandon()
   }
 }
 
+bool WriteWhole(int fd, const void* data, size_t size, std::string& error)
+{
+  const auto* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size)
+  {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+    {
+      error = SystemError(n < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error)
 {
   OutputFile file;
   if (!file.Open(path, OutputOptions{}, error))
     return false;
-  const auto* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size)
+  if (!WriteWhole(file.Fd(), data, size, error))
   {
-    const ssize_t n = write(file.Fd(), bytes + done, size - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-    {
-      error = "cannot write " + path + ": " + SystemError(n < 0 ? errno : EIO);
-      return false;
-    }
-    done += static_cast<size_t>(n);
+    error = "cannot write " + path + ": " + error;
+    return false;
   }
   return file.Commit(nullptr, error) == Step::kDone;
 }
@@ -311,6 +320,68 @@ bool SameFile(const std::string& a, const std::string& b)
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
     return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool SameDestination(const std::string& a, const std::string& b)
+{
+  if (SameFile(a, b))
+    return true;
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+  return !ea && !eb && pa == pb;
+}
+
+bool NoClobberKeeps(const std::string& path, std::string& error)
+{
+  struct stat link{};
+  if (lstat(path.c_str(), &link) != 0)
+    return false;
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0)
+  {
+    if (!S_ISREG(st.st_mode))
+      return false;
+    error = "the output " + path + " exists, and --no-clobber keeps it";
+    return true;
+  }
+  char target[PATH_MAX];
+  const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+  error = "the output " + path + " exists (a link to " + (n > 0 ? std::string(target, static_cast<size_t>(n)) : "nothing") +
+          ", which is missing), and --no-clobber keeps it";
+  return true;
+}
+
+std::string QuotedName(const std::string& name)
+{
+  const bool plain = std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+  if (plain)
+    return name;
+  std::string quoted = "\"";
+  for (const char c : name)
+  {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\')
+      quoted += std::string("\\") + c;
+    else if (c == '\n')
+      quoted += "\\n";
+    else if (c == '\t')
+      quoted += "\\t";
+    else if (c == '\r')
+      quoted += "\\r";
+    else if (u < 0x20 || u == 0x7f)
+    {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      quoted += hex;
+    }
+    else
+      quoted += c;
+  }
+  return quoted + "\"";
 }
 
 } // namespace corvalstrip::app

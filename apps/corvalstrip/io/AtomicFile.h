@@ -51,9 +51,23 @@ private:
 // Writes bytes to path as an output of the program: a regular file atomically (see
 // OutputFile for FIFOs, devices and the standard output).
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);
+// Writes all of the bytes to the regular file fd; false with the system's reason.
+bool WriteWhole(int fd, const void* data, size_t size, std::string& error);
 
 // True when both names lead to one file (same device and inode, through any links).
 bool SameFile(const std::string& a, const std::string& b);
+// True when both names would be written as one file: the same file where both exist, else the
+// same name once the folders and links are resolved ("x.wav" and "./x.wav" before either is).
+bool SameDestination(const std::string& a, const std::string& b);
+
+// Whether --no-clobber keeps what path names: a regular file (through any links) or a link to
+// nothing, as opposed to a FIFO or device, which is written in place; error then says so.
+bool NoClobberKeeps(const std::string& path, std::string& error);
+
+// A name as messages and texts show it: as it is, or, where it holds control characters (a line
+// break, an escape), in double quotes with those written as \n, \t, \xHH (and " and \ as \" and
+// \\), so that a line that quotes it stays one line that can be read back.
+std::string QuotedName(const std::string& name);
 
 // The folder part of a path ("." for a bare name) and the name part.
 std::string FolderOf(const std::string& path);

@@ -37,7 +37,10 @@ std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const 
     for (size_t i = next.fetch_add(1); i < tasks.size(); i = next.fetch_add(1))
     {
       RenderResult& result = results[i];
-      progress[i].started.store(true, std::memory_order_relaxed);
+      // A file whose turn comes after a stop is not started: the render ends it at once, and
+      // its progress says it never began.
+      if (!Stopped(stop))
+        progress[i].started.store(true, std::memory_order_relaxed);
       try
       {
         std::unique_ptr<Corvalstrip> strip = makeStrip();

@@ -165,4 +165,27 @@ bool WriteStateFile(const std::string& path, const iplug::IPluginBase& plug, std
   return WriteFileAtomically(path, chunk.GetData(), static_cast<size_t>(chunk.Size()), error);
 }
 
+bool PendingStateFile::Open(const std::string& path, const iplug::IPluginBase& plug, bool noClobber,
+                            std::string& error)
+{
+  OutputOptions options;
+  options.noClobber = noClobber;
+  if (!mFile.Open(path, options, error))
+    return false;
+  iplug::IByteChunk chunk;
+  plug.SerializeState(chunk);
+  if (!WriteWhole(mFile.Fd(), chunk.GetData(), static_cast<size_t>(chunk.Size()), error))
+  {
+    error = "cannot write " + path + ": " + error;
+    mFile.Abandon();
+    return false;
+  }
+  return true;
+}
+
+Step PendingStateFile::Commit(const StopRequest* stop, std::string& error)
+{
+  return mFile.Commit(stop, error);
+}
+
 } // namespace corvalstrip::app

@@ -4,6 +4,7 @@
 
 #include "IByteChunk.h"
 #include "IPluginBase.h"
+#include "OutputFile.h"
 
 #include <cstdint>
 #include <string>
@@ -37,5 +38,20 @@ bool ReadStateFile(const std::string& path, iplug::IByteChunk& chunk, std::strin
 
 // Writes the plug-in's current state to path, atomically.
 bool WriteStateFile(const std::string& path, const iplug::IPluginBase& plug, std::string& error);
+
+// A saved state written as a render's outputs are written: made (checked and filled) before
+// the render, so that a fault shows before anything is written, and put in place through the
+// same atomic path as they are once the render has succeeded; dropped otherwise.
+class PendingStateFile
+{
+public:
+  // The plug-in's current state, for path; with noClobber an existing file is refused.
+  bool Open(const std::string& path, const iplug::IPluginBase& plug, bool noClobber, std::string& error);
+  Step Commit(const StopRequest* stop, std::string& error);
+  void Abandon() { mFile.Abandon(); }
+
+private:
+  OutputFile mFile;
+};
 
 } // namespace corvalstrip::app
