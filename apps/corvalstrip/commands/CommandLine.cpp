@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "AtomicFile.h"
 #include "Commands.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ std::string NotACommand(CLI::App& parent, const std::string& word)
 int Refuse(const std::string& who, const std::string& message, const std::string& helpOf)
 {
   // One line, as every other usage error of the program.
-  std::fprintf(stderr, "%s: %s; see %s --help\n", who.c_str(), message.c_str(), helpOf.c_str());
+  std::fprintf(stderr, "%s: %s; see %s --help\n", who.c_str(), OneLine(message).c_str(), helpOf.c_str());
   return kUsageExit;
 }
 

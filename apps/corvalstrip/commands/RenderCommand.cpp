@@ -88,7 +88,7 @@ constexpr const char* kPrefix = "corvalstrip render: ";
 
 int Refuse(const std::string& message, int exitCode)
 {
-  std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
+  std::fprintf(stderr, "%s%s\n", kPrefix, OneLine(message).c_str());
   return exitCode;
 }
 
@@ -104,18 +104,18 @@ void ReportResults(const RenderArgs& args, const std::vector<RenderTask>& tasks,
     const RenderResult& r = results[i];
     const std::string in = tasks[i].in == "-" ? "standard input" : tasks[i].in;
     for (const std::string& warning : r.warnings)
-      std::fprintf(stderr, "%swarning: %s: %s\n", kPrefix, in.c_str(), warning.c_str());
+      std::fprintf(stderr, "%swarning: %s\n", kPrefix, OneLine(in + ": " + warning).c_str());
     if (r.ok)
     {
       if (!args.quiet)
-        std::fprintf(report, "%s%s\n", Summary(r, tasks[i].in, tasks[i].out).c_str(), settingsNote.c_str());
+        std::fprintf(report, "%s\n", OneLine(Summary(r, tasks[i].in, tasks[i].out) + settingsNote).c_str());
       continue;
     }
     ++failed;
     if (r.interrupted && !started[i])
       ++notStarted;
     else
-      std::fprintf(stderr, "%s%s: %s\n", kPrefix, in.c_str(), r.error.c_str());
+      std::fprintf(stderr, "%s%s\n", kPrefix, OneLine(in + ": " + r.error).c_str());
   }
   if (notStarted > 0)
     std::fprintf(stderr, "%sinterrupted; %zu of the %zu files %s not started, and nothing was written for %s\n",
@@ -221,12 +221,14 @@ int RunRender(RenderArgs& args)
     if (failed || stop.Signal())
     {
       stateOut.Abandon();
-      std::fprintf(stderr, "%s--save-state %s: not written, as the render %s\n", kPrefix, args.stateOut.c_str(),
-                   stop.Signal() ? "was interrupted" : "did not succeed");
+      std::fprintf(stderr, "%s\n",
+                   OneLine(kPrefix + ("--save-state " + args.stateOut + ": not written, as the render ") +
+                           (stop.Signal() ? "was interrupted" : "did not succeed"))
+                     .c_str());
     }
     else if (stateOut.Commit(&stop, error) == Step::kFailed)
     {
-      std::fprintf(stderr, "%s--save-state %s: %s\n", kPrefix, args.stateOut.c_str(), error.c_str());
+      std::fprintf(stderr, "%s\n", OneLine(kPrefix + ("--save-state " + args.stateOut + ": " + error)).c_str());
       exitCode = kFileExit;
     }
   }

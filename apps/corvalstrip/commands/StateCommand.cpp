@@ -25,7 +25,7 @@ constexpr const char* kPrefix = "corvalstrip state: ";
 
 int Refuse(const std::string& message, int code)
 {
-  std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
+  std::fprintf(stderr, "%s%s\n", kPrefix, OneLine(message).c_str());
   return code;
 }
 
@@ -82,7 +82,7 @@ int ShowState(const std::string& path, const std::string& bytes)
     std::fprintf(stderr, "%swarning: the state file %s ends early (%d bytes): it holds the first %d of the %d values\n",
                  kPrefix, path.c_str(), chunk.Size(), held, kNumParams);
 
-  std::vector<std::string> comments{"saved state " + path};
+  std::vector<std::string> comments{"saved state " + QuotedName(path)};
   if (strip->GetEditorWidth() > 0 && strip->GetEditorHeight() > 0 && strip->GetEditorScale() > 0.0f)
   {
     char editor[96];
@@ -128,7 +128,7 @@ int RunShow(const std::string& what)
   if (!ParsePresetText(bytes, "the preset file " + what, settings, error))
     return Refuse(error, kFileExit);
   std::sort(settings.begin(), settings.end(), [](const Setting& a, const Setting& b) { return a.index < b.index; });
-  std::fputs(PresetText({"preset file " + what}, settings).c_str(), stdout);
+  std::fputs(PresetText({"preset file " + QuotedName(what)}, settings).c_str(), stdout);
   return 0;
 }
 

@@ -110,13 +110,7 @@ bool ReadRegularFile(const std::string& path, const std::string& what, int64_t m
 
 bool IsText(const std::string& bytes)
 {
-  for (const char c : bytes)
-  {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f)
-      return false;
-  }
-  return true;
+  return bytes.find('\0') == std::string::npos;
 }
 
 bool StateFromBytes(const std::string& path, const std::string& bytes, iplug::IByteChunk& chunk, std::string& error)

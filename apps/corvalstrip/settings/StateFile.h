@@ -22,8 +22,10 @@ inline constexpr int kMaxStateBytes = 1 << 20;
 bool ReadRegularFile(const std::string& path, const std::string& what, int64_t maxBytes, std::string& bytes,
                      int64_t& size, std::string& error);
 
-// Whether bytes are lines of text (no control characters but tabs and line ends), as a preset
-// file is; a saved state never is (its editor words and whole-number values hold zero bytes).
+// Whether bytes are text, the one rule by which every command tells a preset file from a saved
+// state: text holds no zero byte, and a saved state always does (its editor size is a small
+// number in four bytes, and every whole-number value ends in zero bytes). A stray control
+// character, in a comment say, leaves text text.
 bool IsText(const std::string& bytes);
 
 // The bytes of the state file at path as a state: refuses, with a sentence, a text file, one
