@@ -93,7 +93,8 @@ int Refuse(const std::string& message, int exitCode)
 }
 
 // The files of a batch that a stop cut off are named one by one (RenderFile says how far each
-// came); those it found not yet started are counted.
+// came); those it found not yet started (waiting for their turn, or for their writer) are
+// counted.
 void ReportResults(const RenderArgs& args, const std::vector<RenderTask>& tasks,
                    const std::vector<RenderResult>& results, const std::vector<bool>& started, FILE* report,
                    const std::string& settingsNote, size_t& failed)
@@ -112,7 +113,7 @@ void ReportResults(const RenderArgs& args, const std::vector<RenderTask>& tasks,
       continue;
     }
     ++failed;
-    if (r.interrupted && !started[i])
+    if (r.interrupted && !started[i] && tasks.size() > 1)
       ++notStarted;
     else
       std::fprintf(stderr, "%s%s\n", kPrefix, OneLine(in + ": " + r.error).c_str());

@@ -27,9 +27,11 @@ int UsableCores();
 using StripFactory = std::function<std::unique_ptr<Corvalstrip>()>;
 
 // Renders every task, up to jobs at once, each with its own instance made by makeStrip and
-// given setup. progress has one entry per task; a task whose turn comes after a stop is
-// reported interrupted and never marked started. tick runs on the calling thread about ten
-// times a second while the renders run. One failing task does not stop the others.
+// given setup; an input that waits for a writer (a FIFO) takes its turn once it can be read, so
+// that it holds up none of the others. progress has one entry per task; a task whose turn comes
+// after a stop is reported interrupted and never marked started. tick runs on the calling
+// thread about ten times a second while the renders run. One failing task does not stop the
+// others.
 std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const StripSetup& setup,
                                     const RenderOptions& options, int jobs, const StripFactory& makeStrip,
                                     const StopRequest* stop, std::vector<RenderProgress>& progress,
