@@ -349,6 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
     ParserCase{"a lone ++ is a word like any other",
                {"render", "IN", "OUT", "++"},
                "corvalstrip render: give an input and an output file (IN OUT), or several inputs with -o DIR"},
+    ParserCase{"help for a command of a command that has none",
+               {"help", "render", "extra"},
+               "corvalstrip help: render has no commands of its own, so there is none called extra; see corvalstrip "
+               "help --help"},
     ParserCase{"help for no such command of a command",
                {"help", "state", "saev"},
                "corvalstrip help: saev is not a command of state (did you mean save?); its commands are presets, "

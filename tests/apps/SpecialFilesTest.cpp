@@ -337,6 +337,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "redirect it"}),
   [](const testing::TestParamInfo<TerminalCase>& info) { return CaseName(info.param.what); });
 
+// The binary state is refused for a terminal as sound is; a preset file, which is text, is not.
+TEST(Streams, StateSaveWritesTextButNoBinaryStateToATerminal)
+{
+  apptest::Terminal terminal;
+  ASSERT_TRUE(terminal.Ok());
+  TempDir io;
+  apptest::RunOptions options;
+  options.stdoutFd = terminal.Fd();
+  ProgramResult r = apptest::WaitProgram(
+    apptest::StartProgram({"state", "save", "--binary", "-"}, io.Path("out"), io.Path("err"), options), kLimit);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "corvalstrip state: -: standard output is a terminal; the state is 100 bytes of binary, so name a "
+                   "file or redirect it\n");
+  r = apptest::WaitProgram(
+    apptest::StartProgram({"state", "save", "--binary", terminal.Name()}, io.Path("out"), io.Path("err")), kLimit);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(terminal.Name() + ": it is a terminal"), std::string::npos) << r.err;
+  r = apptest::WaitProgram(apptest::StartProgram({"state", "save", "-"}, io.Path("out"), io.Path("err"), options),
+                           kLimit);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  terminal.CloseTerminal();
+  EXPECT_NE(apptest::ReadAll(terminal.Master(), std::chrono::seconds(2)).find("Preamp Gain"), std::string::npos);
+}
+
 // A standard stream that the shell closed (<&-, >&-) is said to be closed; no file the program
 // opens takes its place.
 struct ClosedCase

@@ -111,6 +111,8 @@ CLI::App* ChosenCommand(CLI::App& app)
 std::string NotACommand(CLI::App& parent, const std::string& word)
 {
   const std::vector<std::string> names = CommandNames(parent);
+  if (names.empty())
+    return parent.get_name() + " has no commands of its own, so there is none called " + word;
   if (!parent.get_parent())
     return word + " is not a command" + Guess(word, names) + "; the commands are " + List(names);
   return word + " is not a command of " + parent.get_name() + Guess(word, names) + "; its commands are " +

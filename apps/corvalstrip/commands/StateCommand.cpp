@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Corvalstrip.h"
 #include "PresetFile.h"
+#include "StandardStreams.h"
 #include "StateFile.h"
 #include "StripOptions.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace corvalstrip::app {
@@ -143,6 +145,11 @@ struct SaveArgs
 
 int RunSave(const SaveArgs& args)
 {
+  // The binary state never goes to a terminal, under whatever name it is reached.
+  if (args.binary && ReachesTerminal(args.file, STDOUT_FILENO))
+    return Refuse(args.file + ": " + (args.file == "-" ? "standard output is a terminal" : std::string("it is a terminal")) +
+                    "; the state is 100 bytes of binary, so name a file or redirect it",
+                  kUsageExit);
   StripSetup setup;
   std::string error;
   if (const SetupFault fault = args.settings.Resolve(setup, error); fault != SetupFault::kNone)
