@@ -656,6 +656,29 @@ TEST(ExistingOutput, AFileTheUserMayNotWriteIsRefusedAndKept)
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
+// The saved state goes the sound files' way: another user's file is refused, and before
+// anything is rendered.
+TEST(ExistingOutput, AStateFileTheUserMayNotWriteIsRefusedBeforeAnyRender)
+{
+  std::string why;
+  if (!apptest::CanRunAsNobody(why))
+    GTEST_SKIP() << why;
+  TempDir dir;
+  Share(dir);
+  const std::string in = Input(dir);
+  apptest::WriteBytes(dir.Path("root.state"), "root's own state");
+  ASSERT_EQ(chmod(dir.Path("root.state").c_str(), 0644), 0);
+  apptest::RunOptions nobody;
+  nobody.asNobody = true;
+  const ProgramResult r =
+    RunProgram({"render", in, dir.Path("out.wav"), "--save-state", dir.Path("root.state")}, nobody);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "corvalstrip render: --save-state " + dir.Path("root.state") + ": cannot write " +
+                     dir.Path("root.state") + ": Permission denied\n");
+  EXPECT_EQ(apptest::ReadBytes(dir.Path("root.state")), "root's own state");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "root.state"}));
+}
+
 struct KeptCase
 {
   const char* what;
