@@ -7,10 +7,15 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <vector>
 
 namespace apptest {
+
+// A test name from a case's description: its letters and digits, each run of anything else
+// one underscore ("/dev/tty as the input" names "dev_tty_as_the_input").
+std::string CaseName(const char* what);
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempDir
@@ -102,6 +107,20 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
 ProgramResult WaitProgram(const Started& started);
 // Waits at most limit; a child still running then is killed and reported as timed out.
 ProgramResult WaitProgram(const Started& started, std::chrono::milliseconds limit);
+
+// Waits until cond() holds, looking every 10 ms; false after the limit.
+template <class Cond>
+bool WaitUntil(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!cond())
+  {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 // Whether the process has a descriptor open on path (as /proc shows it).
 bool HasOpen(pid_t pid, const std::string& path);

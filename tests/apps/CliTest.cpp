@@ -206,7 +206,7 @@ struct UsageCase
 {
   const char* what;
   std::vector<std::string> args; // "IN" stands for an input file
-  const char* word;              // the word the message names
+  const char* word;              // the word the message names, or the whole line
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os)
@@ -244,120 +244,76 @@ INSTANTIATE_TEST_SUITE_P(
                   UsageCase{"a bad number", {"render", "IN", "OUT", "--block", "many"}, "many"},
                   UsageCase{"a parameter value", {"render", "IN", "OUT", "--highpass", "81"}, "\"81\""},
                   UsageCase{"an unknown extension", {"render", "IN", "out.xyz"}, ".xyz"},
-                  UsageCase{"help for no such command", {"help", "rendr"}, "rendr"}));
+                  UsageCase{"help for no such command", {"help", "rendr"}, "rendr"}),
+  [](const testing::TestParamInfo<UsageCase>& info) { return apptest::CaseName(info.param.what); });
 
-// A test name from a case's description: its letters and digits, words joined by underscores.
-std::string CaseName(const char* what)
-{
-  std::string name;
-  for (const char* c = what; *c; ++c)
-    if (std::isalnum(static_cast<unsigned char>(*c)))
-      name += *c;
-    else if (!name.empty() && name.back() != '_')
-      name += '_';
-  while (!name.empty() && name.back() == '_')
-    name.pop_back();
-  return name;
-}
-
-// What the parser refuses is said in the program's own words, one line naming the word and
-// what is taken instead.
-struct ParserCase
-{
-  const char* what;
-  std::vector<std::string> args; // "IN" stands for an input file, "OUT" for an output
-  const char* message;           // the whole of stderr
-};
-
-void PrintTo(const ParserCase& c, std::ostream* os)
-{
-  *os << c.what;
-}
-
-class ParserRefusal : public testing::TestWithParam<ParserCase>
-{
-};
-
-TEST_P(ParserRefusal, IsOneLineOfTheProgramsOwnWords)
-{
-  const ParserCase& c = GetParam();
-  TempDir dir;
-  std::vector<std::string> args;
-  for (const std::string& a : c.args)
-    args.push_back(a == "IN" ? Input(dir) : a == "OUT" ? dir.Path("out.wav") : a);
-  const ProgramResult r = RunProgram(args);
-  EXPECT_EQ(r.exitCode, 2) << r.err;
-  EXPECT_EQ(r.err, std::string(c.message) + "\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(apptest::Exists(dir.Path("out.wav")));
-}
-
+// What the parser refuses is said in the program's own words: the whole line, naming the word
+// and what is taken instead.
 INSTANTIATE_TEST_SUITE_P(
-  Cases, ParserRefusal,
-  testing::Values(
-    ParserCase{"an option given twice",
+  WholeLines, UsageError,
+  testing::Values(UsageCase{"an option given twice",
                {"render", "IN", "OUT", "--format", "flac", "--format", "wav"},
                "corvalstrip render: --format is given twice (flac, wav); give it once; see corvalstrip render --help"},
-    ParserCase{"an option without its value",
+    UsageCase{"an option without its value",
                {"render", "IN", "OUT", "--block"},
                "corvalstrip render: --block needs a value (N); see corvalstrip render --help"},
-    ParserCase{"a whole number out of range",
+    UsageCase{"a whole number out of range",
                {"render", "IN", "OUT", "--block", "0"},
                "corvalstrip render: --block 0: give a whole number from 1 to 65536; see corvalstrip render --help"},
-    ParserCase{"a fraction for a whole number",
+    UsageCase{"a fraction for a whole number",
                {"render", "IN", "OUT", "--jobs", "1.5"},
                "corvalstrip render: --jobs 1.5: give a whole number from 1 to 1024; see corvalstrip render --help"},
-    ParserCase{"a word not in the list",
+    UsageCase{"a word not in the list",
                {"render", "IN", "OUT", "--bits", "20"},
                "corvalstrip render: --bits 20: give one of 16, 24, 32; see corvalstrip render --help"},
-    ParserCase{"a number out of range",
+    UsageCase{"a number out of range",
                {"snapshot", "OUT", "--scale", "3"},
                "corvalstrip snapshot: --scale 3: give a number from 0.5 to 2; see corvalstrip snapshot --help"},
-    ParserCase{"a switch with a value it does not take",
+    UsageCase{"a switch with a value it does not take",
                {"render", "IN", "OUT", "--dither=maybe"},
                "corvalstrip render: --dither=maybe: --dither takes no value, or one of on, off, yes, no, true, false; "
                "see corvalstrip render --help"},
-    ParserCase{"an unknown one-letter option guesses nothing",
+    UsageCase{"an unknown one-letter option guesses nothing",
                {"render", "IN", "OUT", "-x"},
                "corvalstrip render: unknown option -x; see corvalstrip render --help"},
-    ParserCase{"an unknown letter among known ones",
+    UsageCase{"an unknown letter among known ones",
                {"render", "IN", "OUT", "-qx"},
                "corvalstrip render: unknown option -x in -qx; see corvalstrip render --help"},
-    ParserCase{"a long option with one dash",
+    UsageCase{"a long option with one dash",
                {"render", "IN", "OUT", "-quiet"},
                "corvalstrip render: unknown option -quiet (did you mean --quiet?); see corvalstrip render --help"},
-    ParserCase{"a command without its own command",
+    UsageCase{"a command without its own command",
                {"state"},
                "corvalstrip state: give a command of state: presets, show, save; see corvalstrip state --help"},
-    ParserCase{"an unknown command of a command",
+    UsageCase{"an unknown command of a command",
                {"state", "shwo"},
                "corvalstrip state: shwo is not a command of state (did you mean show?); its commands are presets, "
                "show, save; see corvalstrip state --help"},
-    ParserCase{"a missing name for a command of a command",
+    UsageCase{"a missing name for a command of a command",
                {"state", "show"},
                "corvalstrip state: missing NAME|FILE (A factory preset's name, a preset file (text) or a saved state "
                "(any other file)); see corvalstrip state show --help"},
-    ParserCase{"an empty output name",
+    UsageCase{"an empty output name",
                {"render", "IN", ""},
                "corvalstrip render: \"\": an empty name names no file; see corvalstrip render --help"},
-    ParserCase{"an empty state file name",
+    UsageCase{"an empty state file name",
                {"render", "IN", "OUT", "--save-state", ""},
                "corvalstrip render: --save-state \"\": an empty name names no file; see corvalstrip render --help"},
-    ParserCase{"options that exclude each other",
+    UsageCase{"options that exclude each other",
                {"editor", "--bundle", "b", "--resources", "r"},
                "corvalstrip editor: --resources and --bundle cannot be given together; see corvalstrip editor --help"},
-    ParserCase{"a lone ++ is a word like any other",
+    UsageCase{"a lone ++ is a word like any other",
                {"render", "IN", "OUT", "++"},
                "corvalstrip render: give an input and an output file (IN OUT), or several inputs with -o DIR"},
-    ParserCase{"help for a command of a command that has none",
+    UsageCase{"help for a command of a command that has none",
                {"help", "render", "extra"},
                "corvalstrip help: render has no commands of its own, so there is none called extra; see corvalstrip "
                "help --help"},
-    ParserCase{"help for no such command of a command",
+    UsageCase{"help for no such command of a command",
                {"help", "state", "saev"},
                "corvalstrip help: saev is not a command of state (did you mean save?); its commands are presets, "
                "show, save; see corvalstrip help --help"}),
-  [](const testing::TestParamInfo<ParserCase>& info) { return CaseName(info.param.what); });
+  [](const testing::TestParamInfo<UsageCase>& info) { return apptest::CaseName(info.param.what); });
 
 TEST(CommandLine, HelpCommandPrintsTheHelpOfTheProgramOrOfACommand)
 {
@@ -433,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {}},
                   EndOfOptionsCase{"a command's file after it", {"state", "save", "--", "--binary"}, 0, {"--binary"}},
                   EndOfOptionsCase{"a second one is a name", {"render", "--", "in.wav", "--"}, 0, {"--"}}),
-  [](const testing::TestParamInfo<EndOfOptionsCase>& info) { return CaseName(info.param.what); });
+  [](const testing::TestParamInfo<EndOfOptionsCase>& info) { return apptest::CaseName(info.param.what); });
 
 TEST(CommandLine, VersionWorksOnEveryCommand)
 {
@@ -794,7 +750,7 @@ INSTANTIATE_TEST_SUITE_P(
     ExitCase{"snapshot with a missing state file", {"snapshot", "@/p.png", "--state", "@/missing.state"}, 1},
     ExitCase{"snapshot with a parameter that does not exist", {"snapshot", "@/p.png", "--set", "Drive=3"}, 2},
     ExitCase{"snapshot with a bubble of nothing", {"snapshot", "@/p.png", "--bubble", "Drive"}, 2}),
-  [](const testing::TestParamInfo<ExitCase>& info) { return CaseName(info.param.what); });
+  [](const testing::TestParamInfo<ExitCase>& info) { return apptest::CaseName(info.param.what); });
 
 // Every output against every file of the run, before anything is read or written: an output
 // that is an input, another output, the state or preset read or the state saved is a usage
@@ -854,7 +810,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "the output @/p.preset is the preset file @/p.preset that --preset reads"},
     ConflictCase{"the saved state is the input", {"render", "@/in.wav", "@/out.wav", "--save-state", "@/in.wav"},
                  "--save-state @/in.wav would overwrite the input @/in.wav"}),
-  [](const testing::TestParamInfo<ConflictCase>& info) { return CaseName(info.param.what); });
+  [](const testing::TestParamInfo<ConflictCase>& info) { return apptest::CaseName(info.param.what); });
 
 // The state is saved only by a render that succeeded, in whole files that appear as the sound
 // files do.
@@ -929,19 +885,6 @@ TEST(CommandLine, ADiskFullWriteFailsCleanlyAndKeepsTheOldOutput)
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.wav"})) << "no temporary file";
 }
 
-// Waits up to ten seconds for cond.
-template <class Cond>
-bool WaitFor(Cond cond)
-{
-  for (int i = 0; i < 1000; ++i)
-  {
-    if (cond())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(CommandLine, AnInterruptMidFileLeavesNoOutputAndNoTemporaryFile)
 {
   for (int sig : {SIGINT, SIGTERM})
@@ -958,7 +901,7 @@ TEST(CommandLine, AnInterruptMidFileLeavesNoOutputAndNoTemporaryFile)
     const apptest::Started child =
       apptest::StartProgram({"render", dir.Path("in.wav"), dir.Path("out.wav")}, io.Path("out"), io.Path("err"));
     int fd = -1;
-    ASSERT_TRUE(WaitFor([&] { return (fd = open(dir.Path("in.wav").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    ASSERT_TRUE(apptest::WaitUntil([&] { return (fd = open(dir.Path("in.wav").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
     fcntl(fd, F_SETFL, 0);
     const size_t half = bytes.size() / 2;
     ASSERT_EQ(write(fd, bytes.data(), half), static_cast<ssize_t>(half));

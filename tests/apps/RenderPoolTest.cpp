@@ -66,19 +66,6 @@ TEST(RenderAll, FilesWhoseTurnComesAfterAStopAreNotStarted)
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
 }
 
-// Waits up to twenty seconds for cond.
-template <class Cond>
-bool WaitFor(Cond cond)
-{
-  for (int i = 0; i < 2000; ++i)
-  {
-    if (cond())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 // With one job, a FIFO first in the batch whose writer comes late: the other files are rendered
 // meanwhile, and the FIFO's once its writer has written.
 TEST(WaitingInput, AFifoWithoutAWriterHoldsUpNoOtherFileOfABatch)
@@ -93,7 +80,7 @@ TEST(WaitingInput, AFifoWithoutAWriterHoldsUpNoOtherFileOfABatch)
     {"render", dir.Path("live.wav"), dir.Path("a.wav"), dir.Path("b.wav"), "-o", dir.Path("out"), "--jobs", "1", "-q"},
     io.Path("out"), io.Path("err"));
   const bool othersDone =
-    WaitFor([&] { return apptest::Exists(dir.Path("out/a.wav")) && apptest::Exists(dir.Path("out/b.wav")); });
+    apptest::WaitUntil([&] { return apptest::Exists(dir.Path("out/a.wav")) && apptest::Exists(dir.Path("out/b.wav")); });
   EXPECT_TRUE(othersDone) << "the FIFO held up the other files";
 
   apptest::WriteSound(io.Path("source.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000,
@@ -120,7 +107,7 @@ TEST(WaitingInput, AStopEndsTheWaitOfAFifoWhoseWriterNeverComes)
   const apptest::Started child = apptest::StartProgram(
     {"render", dir.Path("never.wav"), dir.Path("a.wav"), "-o", dir.Path("out"), "--jobs", "1", "-q"}, io.Path("out"),
     io.Path("err"));
-  ASSERT_TRUE(WaitFor([&] { return apptest::Exists(dir.Path("out/a.wav")); }));
+  ASSERT_TRUE(apptest::WaitUntil([&] { return apptest::Exists(dir.Path("out/a.wav")); }));
   ASSERT_EQ(kill(child.pid, SIGINT), 0);
   const apptest::ProgramResult r = apptest::WaitProgram(child, std::chrono::seconds(20));
   EXPECT_TRUE(r.signaled);

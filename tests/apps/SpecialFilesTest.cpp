@@ -232,20 +232,6 @@ TEST(Streams, TheSavedStateCanGoToStandardOutputButNotWithTheSound)
   EXPECT_EQ(out, "");
 }
 
-// A test name from a case's description: its letters and digits, words joined by underscores.
-std::string CaseName(const char* what)
-{
-  std::string name;
-  for (const char* c = what; *c; ++c)
-    if (std::isalnum(static_cast<unsigned char>(*c)))
-      name += *c;
-    else if (!name.empty() && name.back() != '_')
-      name += '_';
-  while (!name.empty() && name.back() == '_')
-    name.pop_back();
-  return name;
-}
-
 // A terminal as the sound's way in or out is a slip of the user, under whatever name it is
 // reached; it gets a usage error, and the terminal gets nothing.
 struct TerminalCase
@@ -335,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  "--save-state -: standard output is a terminal; the state is 100 bytes of binary, so name a file or "
                  "redirect it"}),
-  [](const testing::TestParamInfo<TerminalCase>& info) { return CaseName(info.param.what); });
+  [](const testing::TestParamInfo<TerminalCase>& info) { return apptest::CaseName(info.param.what); });
 
 // The binary state is refused for a terminal as sound is; a preset file, which is text, is not.
 TEST(Streams, StateSaveWritesTextButNoBinaryStateToATerminal)
@@ -405,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                "standard input is closed; pipe a sound file into it, or name the input file"},
     ClosedCase{"the saved state to standard output", {"IN", "OUT", "--save-state", "-"}, 1,
                "--save-state -: standard output is closed"}),
-  [](const testing::TestParamInfo<ClosedCase>& info) { return CaseName(info.param.what); });
+  [](const testing::TestParamInfo<ClosedCase>& info) { return apptest::CaseName(info.param.what); });
 
 TEST(Streams, StandardInputHasNoNameToGiveItsOutputInAFolder)
 {

@@ -74,15 +74,6 @@ std::vector<std::string> OptionNames(const CLI::App& cmd)
   return names;
 }
 
-std::vector<std::string> CommandNames(CLI::App& parent)
-{
-  std::vector<std::string> names;
-  for (const CLI::App* cmd : parent.get_subcommands([](CLI::App*) { return true; }))
-    if (!cmd->get_group().empty())
-      names.push_back(cmd->get_name());
-  return names;
-}
-
 std::string List(const std::vector<std::string>& words)
 {
   std::string list;
@@ -350,6 +341,14 @@ std::vector<CLI::App*> VisibleCommands(CLI::App& app)
     if (!cmd->get_group().empty())
       visible.push_back(cmd);
   return visible;
+}
+
+std::vector<std::string> CommandNames(CLI::App& app)
+{
+  std::vector<std::string> names;
+  for (const CLI::App* cmd : VisibleCommands(app))
+    names.push_back(cmd->get_name());
+  return names;
 }
 
 CLI::App* FindCommand(CLI::App& app, const std::string& name)

@@ -34,6 +34,9 @@ inline int ExitCodeOf(SetupFault fault)
 // The commands a user sees (not the hidden ones), in the order they were added.
 std::vector<CLI::App*> VisibleCommands(CLI::App& app);
 
+// The names of the commands a user sees of app or of a command (state: presets, show, save).
+std::vector<std::string> CommandNames(CLI::App& app);
+
 // The command called name, or nullptr.
 CLI::App* FindCommand(CLI::App& app, const std::string& name);
 

@@ -341,15 +341,6 @@ std::string OptionWords(const CLI::App& cmd)
   return Words(names);
 }
 
-std::vector<std::string> SubcommandNames(CLI::App& cmd)
-{
-  std::vector<std::string> names;
-  for (const CLI::App* sub : cmd.get_subcommands([](CLI::App*) { return true; }))
-    if (!sub->get_group().empty())
-      names.push_back(sub->get_name());
-  return names;
-}
-
 // A value a preset is named by: a factory preset's name or a preset file.
 bool NamesAPreset(const std::string& value)
 {
@@ -413,9 +404,7 @@ std::string ShellQuoted(const std::string& text)
 
 std::string BashCompletion(CLI::App& app)
 {
-  std::vector<std::string> commands;
-  for (const CLI::App* cmd : VisibleCommands(app))
-    commands.push_back(cmd->get_name());
+  const std::vector<std::string> commands = CommandNames(app);
   std::string presets;
   for (const FactoryPreset& preset : kFactoryPresets)
     presets += (presets.empty() ? "" : "\\n") + ShellQuoted(preset.name);
@@ -459,9 +448,9 @@ std::string BashCompletion(CLI::App& app)
        "        help)\n"
        "            case $sub in\n";
   for (CLI::App* cmd : VisibleCommands(app))
-    if (!SubcommandNames(*cmd).empty())
+    if (!CommandNames(*cmd).empty())
       b += "                " + cmd->get_name() + ")\n"
-           "                    COMPREPLY=($(compgen -W '" + Words(SubcommandNames(*cmd)) + "' -- \"$cur\"))\n"
+           "                    COMPREPLY=($(compgen -W '" + Words(CommandNames(*cmd)) + "' -- \"$cur\"))\n"
            "                    ;;\n";
   b += "                \"\")\n"
        "                    COMPREPLY=($(compgen -W '" + Words(commands) + "' -- \"$cur\"))\n"
@@ -474,17 +463,16 @@ std::string BashCompletion(CLI::App& app)
     if (cmd->get_name() == "help")
       continue;
     b += "        " + cmd->get_name() + ")\n";
-    const std::vector<std::string> subs = SubcommandNames(*cmd);
+    const std::vector<std::string> subs = CommandNames(*cmd);
     if (subs.empty())
     {
       b += CommandCompletion(*cmd, "            ") + "            ;;\n";
       continue;
     }
     b += "            case $sub in\n";
-    for (CLI::App* sub : cmd->get_subcommands([](CLI::App*) { return true; }))
-      if (!sub->get_group().empty())
-        b += "                " + sub->get_name() + ")\n" + CommandCompletion(*sub, "                    ") +
-             "                    ;;\n";
+    for (CLI::App* sub : VisibleCommands(*cmd))
+      b += "                " + sub->get_name() + ")\n" + CommandCompletion(*sub, "                    ") +
+           "                    ;;\n";
     b += "            esac\n"
          "            COMPREPLY=($(compgen -W '" + Words(subs) + " " + OptionWords(*cmd) + "' -- \"$cur\"))\n"
          "            return\n"
