@@ -4,6 +4,7 @@
 #include "CompareGroup.h"
 
 #include "AtomicFile.h"
+#include "CurveNames.h"
 #include "FactoryPresets.h"
 #include "PresetFile.h"
 #include "StateFile.h"
@@ -152,6 +153,24 @@ std::string DefaultLabel(const CurveSetup& curve)
   std::string label;
   for (const std::string& part : parts)
     label += (label.empty() ? "" : ", ") + part;
+  return label.empty() ? "default settings" : label;
+}
+
+std::string ShortLabel(const CurveSetup& curve)
+{
+  std::vector<std::string> parts;
+  if (!curve.stateFile.empty())
+    parts.push_back(NameOf(curve.stateFile));
+  if (!curve.preset.empty())
+    parts.push_back(PresetLabel(curve.preset));
+  std::vector<int> own;
+  for (size_t i = curve.presetSettings; i < curve.setup.settings.size(); ++i)
+    own.push_back(curve.setup.settings[i].index);
+  if (const std::string settings = analysis::Shorthand(curve.values, own); !settings.empty())
+    parts.push_back(settings);
+  std::string label;
+  for (const std::string& part : parts)
+    label += (label.empty() ? "" : " \u00b7 ") + part;
   return label.empty() ? "default settings" : label;
 }
 
