@@ -171,6 +171,23 @@ double LevelReaching(const HarmonicSweep& sweep, double percent)
 
 const char* const kCurveNames[] = {"\"Mic Pre\" 0", "\"Mic Pre\" 1"};
 
+// A line of one preamp curve's value against the input level, in the curve's colour, named in
+// the legend.
+template <class Value>
+void AddCurve(Chart& chart, const HarmonicSweep& sweep, size_t curve, Value value)
+{
+  Series s;
+  s.colour = PaletteColour(static_cast<int>(curve));
+  s.width = 2.2;
+  for (const HarmonicLevels& l : sweep.levels)
+  {
+    s.x.push_back(l.inputDbfs);
+    s.y.push_back(value(l));
+  }
+  chart.legend.push_back({kCurveNames[curve], s.colour, 1.0, Stroke::kSolid, ""});
+  chart.series.push_back(std::move(s));
+}
+
 Chart ThdPanel(const std::array<HarmonicSweep, 2>& sweeps, const Axis& input)
 {
   Chart chart;
@@ -179,19 +196,10 @@ Chart ThdPanel(const std::array<HarmonicSweep, 2>& sweeps, const Axis& input)
   double lowest = 100.0;
   for (size_t m = 0; m < 2; ++m)
   {
-    Series s;
-    s.colour = PaletteColour(static_cast<int>(m));
-    s.width = 2.2;
-    for (const HarmonicLevels& l : sweeps[m].levels)
-    {
-      const double thd = ThdPercent(l);
-      s.x.push_back(l.inputDbfs);
-      s.y.push_back(thd);
+    AddCurve(chart, sweeps[m], m, [](const HarmonicLevels& l) { return ThdPercent(l); });
+    for (double thd : chart.series.back().y)
       if (!std::isnan(thd))
         lowest = std::min(lowest, thd);
-    }
-    chart.series.push_back(std::move(s));
-    chart.legend.push_back({kCurveNames[m], PaletteColour(static_cast<int>(m)), 1.0, Stroke::kSolid, ""});
   }
   chart.y.logarithmic = true;
   chart.y.max = 100.0;
@@ -221,13 +229,9 @@ Chart CompressionPanel(const std::array<HarmonicSweep, 2>& sweeps, const Axis& i
   int gains = 0;
   for (size_t m = 0; m < 2; ++m)
   {
-    Series s;
-    s.colour = PaletteColour(static_cast<int>(m));
-    s.width = 2.2;
+    AddCurve(chart, sweeps[m], m, [](const HarmonicLevels& l) { return l.fundamentalDbfs; });
     for (const HarmonicLevels& l : sweeps[m].levels)
     {
-      s.x.push_back(l.inputDbfs);
-      s.y.push_back(l.fundamentalDbfs);
       lo = std::min(lo, l.fundamentalDbfs);
       hi = std::max(hi, l.fundamentalDbfs);
     }
@@ -236,8 +240,6 @@ Chart CompressionPanel(const std::array<HarmonicSweep, 2>& sweeps, const Axis& i
       gain += sweeps[m].levels.front().fundamentalDbfs - sweeps[m].levels.front().inputDbfs;
       ++gains;
     }
-    chart.series.push_back(std::move(s));
-    chart.legend.push_back({kCurveNames[m], PaletteColour(static_cast<int>(m)), 1.0, Stroke::kSolid, ""});
     // Where the curve reaches 1 % and 10 % THD, on the input axis.
     for (const double percent : {1.0, 10.0})
       if (const double at = LevelReaching(sweeps[m], percent); !std::isnan(at))
