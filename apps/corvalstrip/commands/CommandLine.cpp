@@ -178,8 +178,11 @@ std::string GivenWord(const std::string& word, const std::vector<std::string>& g
   if (word.size() < 2 || word[0] != '-' || word[1] == '-')
     return word;
   for (const std::string& g : given)
-    if (g.size() > word.size() && g[0] == '-' && g[1] != '-' && g.compare(g.size() - (word.size() - 1), word.size() - 1, word, 1) == 0)
+  {
+    const size_t tail = word.size() - 1; // the word less its dash
+    if (g.size() > word.size() && g[0] == '-' && g[1] != '-' && g.compare(g.size() - tail, tail, word, 1) == 0)
       return g;
+  }
   return word;
 }
 
@@ -230,7 +233,8 @@ int UsageError(CLI::App& app, const CLI::ParseError& e, const LiteralWords& word
       const std::string original = GivenWord(word, given);
       std::vector<std::string> known = OptionNames(*cmd);
       if (original != word)
-        known.erase(std::remove_if(known.begin(), known.end(), [](const std::string& k) { return k.rfind("--", 0) != 0; }),
+        known.erase(std::remove_if(known.begin(), known.end(),
+                                   [](const std::string& k) { return k.rfind("--", 0) != 0; }),
                     known.end());
       const std::string guess = Guess(original, known);
       if (original != word && guess.empty())
@@ -261,8 +265,8 @@ int UsageError(CLI::App& app, const CLI::ParseError& e, const LiteralWords& word
         std::vector<std::string> values;
         for (const std::string& r : results)
           values.push_back(words.Restore(r));
-        return refuse(opt->get_name() + " is given " + (values.size() == 2 ? std::string("twice") : std::to_string(values.size()) + " times") +
-                      " (" + List(values) + "); give it once");
+        const std::string times = values.size() == 2 ? "twice" : std::to_string(values.size()) + " times";
+        return refuse(opt->get_name() + " is given " + times + " (" + List(values) + "); give it once");
       }
       return refuse(opt->get_name() + " needs a value (" + ValueName(*opt) + ")");
     }
@@ -374,8 +378,9 @@ CLI::Validator WholeNumber(long long min, long long max)
 
 CLI::Validator Number(double min, double max)
 {
-  const std::string range = std::isinf(min) && std::isinf(max) ? std::string("give a number")
-                                                                : "give a number from " + Shortest(min) + " to " + Shortest(max);
+  const std::string range = std::isinf(min) && std::isinf(max)
+                              ? std::string("give a number")
+                              : "give a number from " + Shortest(min) + " to " + Shortest(max);
   return CLI::Validator(
     [min, max, range](std::string& text) {
       double value = 0.0;

@@ -286,7 +286,8 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
                 "Without it integer output is rounded, not dithered, so renders are reproducible");
   cmd->add_option("--save-state", args->stateOut, "Save the state, after the settings, to this file")
     ->type_name("FILE");
-  cmd->add_option("--jobs", args->jobs, "Files rendered at once with -o, 1 to 1024 (default: the number of cores the program may run on)")
+  cmd->add_option("--jobs", args->jobs,
+                  "Files rendered at once with -o, 1 to 1024 (default: the number of cores the program may run on)")
     ->check(WholeNumber(1, 1024))
     ->type_name("N");
   cmd->add_flag("-n,--no-clobber", args->noClobber,

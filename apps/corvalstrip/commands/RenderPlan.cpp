@@ -57,8 +57,9 @@ bool CheckFolder(const std::string& folder, std::string& error)
   struct stat st{};
   if (stat(folder.c_str(), &st) != 0)
   {
-    error = errno == ENOENT || errno == ENOTDIR ? "the output folder " + folder + " does not exist"
-                                                : "cannot use the output folder " + folder + ": " + std::strerror(errno);
+    error = errno == ENOENT || errno == ENOTDIR
+              ? "the output folder " + folder + " does not exist"
+              : "cannot use the output folder " + folder + ": " + std::strerror(errno);
     return false;
   }
   if (!S_ISDIR(st.st_mode))
@@ -204,16 +205,18 @@ bool RenderPlan::CheckStreams(const RenderRequest& request, std::string& error, 
   {
     if (ReachesTerminal(task.in, STDIN_FILENO))
     {
-      error = task.in == "-" ? "standard input is a terminal, not a sound file; pipe one into it, or name the input file"
-                             : "the input " + task.in + " is a terminal, not a sound file; sound is not read from a "
-                               "terminal, so name a file or pipe one in";
+      error = task.in == "-"
+                ? "standard input is a terminal, not a sound file; pipe one into it, or name the input file"
+                : "the input " + task.in +
+                    " is a terminal, not a sound file; sound is not read from a terminal, so name a file or pipe one in";
       return false;
     }
     if (ReachesTerminal(task.out, STDOUT_FILENO))
     {
-      error = task.out == "-" ? "standard output is a terminal; redirect it into a file or a pipe, or name the output file"
-                              : "the output " + task.out + " is a terminal; sound is not written to a terminal, so "
-                                "name a file or redirect it";
+      error = task.out == "-"
+                ? "standard output is a terminal; redirect it into a file or a pipe, or name the output file"
+                : "the output " + task.out +
+                    " is a terminal; sound is not written to a terminal, so name a file or redirect it";
       return false;
     }
   }

@@ -147,9 +147,11 @@ int RunSave(const SaveArgs& args)
 {
   // The binary state never goes to a terminal, under whatever name it is reached.
   if (args.binary && ReachesTerminal(args.file, STDOUT_FILENO))
-    return Refuse(args.file + ": " + (args.file == "-" ? "standard output is a terminal" : std::string("it is a terminal")) +
-                    "; the state is 100 bytes of binary, so name a file or redirect it",
+  {
+    const std::string what = args.file == "-" ? "standard output is a terminal" : "it is a terminal";
+    return Refuse(args.file + ": " + what + "; the state is 100 bytes of binary, so name a file or redirect it",
                   kUsageExit);
+  }
   StripSetup setup;
   std::string error;
   if (const SetupFault fault = args.settings.Resolve(setup, error); fault != SetupFault::kNone)

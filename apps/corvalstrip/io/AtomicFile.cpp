@@ -428,8 +428,8 @@ bool NoClobberKeeps(const std::string& path, std::string& error)
   }
   char target[PATH_MAX];
   const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-  error = "the output " + path + " exists (a link to " + (n > 0 ? std::string(target, static_cast<size_t>(n)) : "nothing") +
-          ", which is missing), and --no-clobber keeps it";
+  const std::string to = n > 0 ? std::string(target, static_cast<size_t>(n)) : "nothing";
+  error = "the output " + path + " exists (a link to " + to + ", which is missing), and --no-clobber keeps it";
   return true;
 }
 
