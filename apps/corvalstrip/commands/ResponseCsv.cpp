@@ -4,6 +4,7 @@
 #include "ResponseCsv.h"
 
 #include "ResponseText.h"
+#include "Words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,15 +26,6 @@ std::string CsvField(const std::string& s)
   return out + "\"";
 }
 
-// "hp" for "HP".
-std::string Lower(std::string s)
-{
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 } // namespace
 
 // frequency_hz, then magnitude_db and phase_deg of each curve (prefixed with its label when
@@ -50,7 +42,7 @@ std::string ResponseCsv(const std::vector<ResponseCurve>& curves)
     csv += "," + CsvField(prefix + "magnitude_db") + "," + CsvField(prefix + "phase_deg");
     for (const analysis::SectionLine& s : c.sections)
       if (measured(s, c))
-        csv += "," + CsvField(prefix + Lower(s.tag) + "_db");
+        csv += "," + CsvField(prefix + Lowered(s.tag) + "_db");
   }
   csv += "\n";
   const size_t rows = curves.empty() ? 0 : curves.front().points.size();

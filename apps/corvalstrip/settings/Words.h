@@ -3,6 +3,7 @@
 // files, compare groups, file names): ASCII case and white space, whatever the locale.
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace corvalstrip::app {
@@ -15,6 +16,15 @@ constexpr char Lower(char c)
 constexpr bool IsSpace(char c)
 {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// s in lower case.
+inline std::string Lowered(std::string_view s)
+{
+  std::string out(s);
+  for (char& c : out)
+    c = Lower(c);
+  return out;
 }
 
 // s without the white space at either end.
