@@ -183,6 +183,7 @@ bool IGraphicsCairo::OpenPlatformWindow(void* parent)
   if (!window->Open(reinterpret_cast<uintptr_t>(parent), PixelWidth(), PixelHeight()))
     return false;
   mWindow = std::move(window);
+  mWindow->SetBackdrop(GetBackdropTop(), GetBackdropBottom());
   SetScreenScale(mWindow->ReadDisplayScale());
   return true;
 }
@@ -207,6 +208,12 @@ void IGraphicsCairo::PlatformResize()
 {
   if (mWindow)
     mWindow->Resize(PixelWidth(), PixelHeight());
+}
+
+void IGraphicsCairo::PlatformBackdrop()
+{
+  if (mWindow)
+    mWindow->SetBackdrop(GetBackdropTop(), GetBackdropBottom());
 }
 
 void IGraphicsCairo::PlatformHideCursor(bool hide)

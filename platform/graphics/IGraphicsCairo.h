@@ -47,6 +47,7 @@ protected:
   bool OpenPlatformWindow(void* parent) override;
   void ProcessPlatformEvents() override;
   void PlatformResize() override;
+  void PlatformBackdrop() override;
   void PlatformHideCursor(bool hide) override;
   void BeginFrameDraw() override;
   void EndFrameDraw() override;

@@ -70,6 +70,7 @@ struct HostLog
     uint32_t size;
     uint32_t format;
     float value;
+    std::vector<uint8_t> bytes;
   };
   std::vector<Write> writes;
   std::vector<std::pair<int, int>> resizes;
@@ -81,7 +82,8 @@ struct HostLog
     float value = 0.0f;
     if (size == sizeof(float))
       std::memcpy(&value, buffer, sizeof value);
-    log->writes.push_back({port, size, format, value});
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    log->writes.push_back({port, size, format, value, std::vector<uint8_t>(bytes, bytes + size)});
   }
   static int OnResize(LV2UI_Feature_Handle handle, int width, int height)
   {
@@ -302,6 +304,8 @@ TEST_F(LV2UIWindow, ADragOnAKnobWritesThePlainValueToItsPort)
   ASSERT_FALSE(mLog.writes.empty()) << "the drag reached no port";
   for (const HostLog::Write& w : mLog.writes)
   {
+    if (w.port == ControlPort(2))
+      continue; // the editor's own messages to the plug-in
     EXPECT_EQ(w.port, ParamPort(kPreampGain));
     EXPECT_EQ(w.size, sizeof(float));
     EXPECT_EQ(w.format, 0u);
