@@ -280,10 +280,13 @@ TEST_P(BundlePlugin, AtomPortsCarryTheEditorsMessagesAndMayStayUnconnected)
 
 TEST_P(BundlePlugin, DescribesItselfAndItsProject)
 {
+  // Asked of the plug-in first, which has lilv read its data.
+  LilvNodes* comments = lilv_plugin_get_value(plugin, nodes.Uri(LILV_NS_RDFS "comment"));
+  ASSERT_EQ(lilv_nodes_size(comments), 1u) << "hosts show it as the plug-in's description";
+  LilvNode* comment = nodes.Own(lilv_node_duplicate(lilv_nodes_get(comments, lilv_nodes_begin(comments))));
+  lilv_nodes_free(comments);
   LilvWorld* world = World::Get().lilv();
   const LilvNode* uri = lilv_plugin_get_uri(plugin);
-  LilvNode* comment = nodes.Own(lilv_world_get(world, uri, nodes.Uri(LILV_NS_RDFS "comment"), nullptr));
-  ASSERT_NE(comment, nullptr) << "hosts show it as the plug-in's description";
   EXPECT_GT(std::string(lilv_node_as_string(comment)).size(), 40u);
   LilvNode* project = nodes.Own(lilv_plugin_get_project(plugin));
   ASSERT_NE(project, nullptr);
