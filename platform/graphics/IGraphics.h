@@ -132,6 +132,13 @@ public:
   void SetBackdrop(uint32_t top, uint32_t bottom);
   uint32_t GetBackdropTop() const { return mBackdropTop; }
   uint32_t GetBackdropBottom() const { return mBackdropBottom; }
+  // The pixel size of what the host's window shows of the editor's; false when headless.
+  virtual bool VisiblePixelSize(int& width, int& height) const
+  {
+    (void)width;
+    (void)height;
+    return false;
+  }
 
   // --- Mouse dispatch, in layout units
   void OnMouseDown(float x, float y, const IMouseMod& mod);

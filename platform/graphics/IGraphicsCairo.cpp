@@ -198,6 +198,11 @@ void* IGraphicsCairo::GetWindow() const
   return mWindow ? reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow->GetWindowID())) : nullptr;
 }
 
+bool IGraphicsCairo::VisiblePixelSize(int& width, int& height) const
+{
+  return mWindow && mWindow->VisibleSize(width, height);
+}
+
 void IGraphicsCairo::ProcessPlatformEvents()
 {
   if (mWindow)

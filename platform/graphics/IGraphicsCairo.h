@@ -23,6 +23,7 @@ public:
 
   void CloseWindow() override;
   void* GetWindow() const override;
+  bool VisiblePixelSize(int& width, int& height) const override;
 
   void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, int srcX, int srcY, const IBlend* blend) override;
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr) override;

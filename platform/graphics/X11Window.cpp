@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace iplug::igraphics {
@@ -315,6 +316,43 @@ void X11Window::Resize(int pixelWidth, int pixelHeight)
   XResizeWindow(d.display, d.window, static_cast<unsigned>(pixelWidth), static_cast<unsigned>(pixelHeight));
   cairo_xlib_surface_set_size(d.surface, pixelWidth, pixelHeight);
   XFlush(d.display);
+}
+
+bool X11Window::VisibleSize(int& width, int& height) const
+{
+  const Impl& d = *mImpl;
+  if (!d.window)
+    return false;
+  // The window's rectangle in the root's coordinates, cut down by every ancestor's below the
+  // root (the screen's edges are no host's doing).
+  const Window root = DefaultRootWindow(d.display);
+  long left = 0, top = 0, right = 0, bottom = 0;
+  bool first = true;
+  for (Window w = d.window; w && w != root;)
+  {
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(d.display, w, &a) || !XTranslateCoordinates(d.display, w, root, 0, 0, &x, &y, &child))
+      return false;
+    const long r = x + a.width, b = y + a.height;
+    left = first ? x : std::max<long>(left, x);
+    top = first ? y : std::max<long>(top, y);
+    right = first ? r : std::min(right, r);
+    bottom = first ? b : std::min(bottom, b);
+    first = false;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d.display, w, &rootReturn, &parent, &children, &n))
+      return false;
+    if (children)
+      XFree(children);
+    w = parent;
+  }
+  width = static_cast<int>(std::max(0L, right - left));
+  height = static_cast<int>(std::max(0L, bottom - top));
+  return true;
 }
 
 void X11Window::SetBackdrop(uint32_t top, uint32_t bottom)

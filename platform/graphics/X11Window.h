@@ -40,6 +40,9 @@ public:
   void Resize(int pixelWidth, int pixelHeight);
   // The backdrop's colours, 0xRRGGBB (black until set).
   void SetBackdrop(uint32_t top, uint32_t bottom);
+  // The pixel size of the part of the window that its ancestors leave visible (a host may
+  // give the window a size its own window does not make room for). False when closed.
+  bool VisibleSize(int& width, int& height) const;
   // Shows a frame (kept for redrawing exposed parts).
   void Present(cairo_surface_t* frame);
   // Handles every event waiting on the connection.

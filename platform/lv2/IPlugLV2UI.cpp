@@ -1,5 +1,6 @@
 #include "IPlugLV2UI.h"
 
+#include "ICornerResizerControl.h"
 #include "IGraphics.h"
 #include "LV2Binding.h"
 #include "LV2Ports.h"
@@ -91,7 +92,21 @@ int IPlugLV2UI::Idle()
   if (!ui || !ui->GetWindow())
     return 1;
   ui->OnFrame();
+  if (++mIdles >= kFitAfterIdles)
+  {
+    mIdles = 0;
+    FitIntoHostWindow();
+  }
   return ui->GetWindow() ? 0 : 1;
+}
+
+float IPlugLV2UI::FitScale(int pixelWidth, int pixelHeight)
+{
+  igraphics::IGraphics* ui = GetUI();
+  const float screen = ui->GetScreenScale();
+  const float scale = std::min(static_cast<float>(pixelWidth) / (static_cast<float>(ui->Width()) * screen),
+                               static_cast<float>(pixelHeight) / (static_cast<float>(ui->Height()) * screen));
+  return std::isfinite(scale) && scale > 0.0f ? scale : 0.0f;
 }
 
 int IPlugLV2UI::HostResize(int pixelWidth, int pixelHeight)
@@ -99,13 +114,22 @@ int IPlugLV2UI::HostResize(int pixelWidth, int pixelHeight)
   igraphics::IGraphics* ui = GetUI();
   if (!ui)
     return 1;
-  const float screen = ui->GetScreenScale();
-  const float scale = std::min(static_cast<float>(pixelWidth) / (static_cast<float>(ui->Width()) * screen),
-                               static_cast<float>(pixelHeight) / (static_cast<float>(ui->Height()) * screen));
   // Resize clamps the scale into the editor's range; a size that fits nothing keeps the panel.
-  if (std::isfinite(scale) && scale > 0.0f)
+  if (const float scale = FitScale(pixelWidth, pixelHeight); scale > 0.0f)
     ui->Resize(ui->Width(), ui->Height(), scale);
   return 0;
+}
+
+void IPlugLV2UI::FitIntoHostWindow()
+{
+  igraphics::IGraphics* ui = GetUI();
+  const igraphics::ICornerResizerControl* corner = ui->GetCornerResizer();
+  int width = 0, height = 0;
+  if ((corner && corner->IsDragging()) || !ui->VisiblePixelSize(width, height) || width <= 0 || height <= 0 ||
+      (width >= ui->PixelWidth() && height >= ui->PixelHeight()))
+    return;
+  if (const float scale = FitScale(width, height); scale > 0.0f && scale < ui->GetDrawScale())
+    ui->Resize(ui->Width(), ui->Height(), scale);
 }
 
 void IPlugLV2UI::InformHostOfParamChange(int paramIdx, double normalizedValue)
@@ -138,6 +162,7 @@ bool IPlugLV2UI::EditorResize(int viewWidth, int viewHeight)
   igraphics::IGraphics* ui = GetUI();
   if (!ui)
     return false;
+  mIdles = 0;
   SendEditorWords();
   if (!mHost.resize)
     return false;

@@ -9,7 +9,10 @@
 //
 // Size: the editor asks the host for its window's size through the host's resize feature
 // whenever it changes (the corner handle), and a host that wants another size asks the editor
-// through the editor's own resize interface, which scales the panel to fit within it. The
+// through the editor's own resize interface, which scales the panel to fit within it. A host
+// may grant a request without making room for it (its own window keeps its size and cuts the
+// panel off): once the editor has stood at a size for a while and the handle is let go, a
+// panel larger than what the host's window shows of it takes the largest scale that fits. The
 // editor words (size and scale) go to the plug-in instance, which keeps them in its state: the
 // editor sends them on the plug-in's control port whenever they change, and asks for them as
 // it opens; the words the plug-in answers with (or sends after a restore) resize the editor.
@@ -68,6 +71,14 @@ public:
   bool EditorResize(int viewWidth, int viewHeight) override;
 
 private:
+  // Idle calls after a resize (and between later looks) before the editor looks at what the
+  // host's window shows of it: hosts follow a request on their next frames.
+  static constexpr int kFitAfterIdles = 15;
+
+  // The largest scale at which the panel fits in that many pixels (0 if it fits in none).
+  float FitScale(int pixelWidth, int pixelHeight);
+  // Scales the panel down to what the host's window shows of it, where that is less.
+  void FitIntoHostWindow();
   // Sends the editor words to the plug-in if they differ from those last sent.
   void SendEditorWords();
   // Writes the message that write() forges to the plug-in's control port.
@@ -81,6 +92,7 @@ private:
   bool mOpened = false;                          // Open is done: changes of size are news
   int mLastWidth = 0;                            // the pixel size last asked of the host
   int mLastHeight = 0;
+  int mIdles = 0; // since the last resize or look
 };
 
 } // namespace iplug
