@@ -200,13 +200,24 @@ private:
   LV2_Atom_Forge_Frame mSequence{};
 };
 
-class EditorWords : public ::testing::TestWithParam<const char*>
+struct Variant
+{
+  const char* uri;
+  const char* name;
+};
+
+void PrintTo(const Variant& v, std::ostream* os)
+{
+  *os << v.name;
+}
+
+class EditorWords : public ::testing::TestWithParam<Variant>
 {
 };
 
 TEST_P(EditorWords, FromTheEditorReachTheSavedState)
 {
-  Linked link(GetParam());
+  Linked link(GetParam().uri);
   ASSERT_TRUE(link.lv2.Valid());
   link.lv2.Activate();
   link.Run();
@@ -223,7 +234,7 @@ TEST_P(EditorWords, FromTheEditorReachTheSavedState)
 
 TEST_P(EditorWords, OfNoSizeOrOtherTypesAreIgnored)
 {
-  Linked link(GetParam());
+  Linked link(GetParam().uri);
   ASSERT_TRUE(link.lv2.Valid());
   link.lv2.Activate();
   link.SendWords(248, 662, 0.75f);
@@ -244,7 +255,7 @@ TEST_P(EditorWords, OfNoSizeOrOtherTypesAreIgnored)
 
 TEST_P(EditorWords, AreSentToTheEditorThatAsksAndAfterARestore)
 {
-  Linked link(GetParam());
+  Linked link(GetParam().uri);
   ASSERT_TRUE(link.lv2.Valid());
   link.lv2.Activate();
   link.SendRequest();
@@ -267,7 +278,7 @@ TEST_P(EditorWords, AreSentToTheEditorThatAsksAndAfterARestore)
 TEST_P(EditorWords, NeverOverrunANotifyPortTooSmallForThem)
 {
   // 24 bytes hold an empty sequence but no message.
-  Linked link(GetParam(), 24);
+  Linked link(GetParam().uri, 24);
   ASSERT_TRUE(link.lv2.Valid());
   link.lv2.Activate();
   link.SendRequest();
@@ -275,8 +286,7 @@ TEST_P(EditorWords, NeverOverrunANotifyPortTooSmallForThem)
   EXPECT_TRUE(link.Notified().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, EditorWords, ::testing::Values(kMonoURI, kStereoURI),
-                         [](const auto& info) { return std::string(info.param == kMonoURI ? "Mono" : "Stereo"); });
+INSTANTIATE_TEST_SUITE_P(Variants, EditorWords, ::testing::Values(Variant{kMonoURI, "mono"}, Variant{kStereoURI, "stereo"}));
 
 } // namespace
 } // namespace corvalstrip::lv2::test

@@ -288,8 +288,7 @@ TEST_P(InstanceActivationLatency, IsWrittenBeforeTheFirstBlock)
 INSTANTIATE_TEST_SUITE_P(Settings, InstanceActivationLatency,
                          ::testing::Values(ActivationLatencyCase{"defaults", {}, 16.0f},
                                            ActivationLatencyCase{"oversampling", {{kOversampling, 1}}, 80.0f},
-                                           ActivationLatencyCase{"strip_out", {{kBypass, 0}, {kOversampling, 1}}, 0.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           ActivationLatencyCase{"strip_out", {{kBypass, 0}, {kOversampling, 1}}, 0.0f}));
 
 TEST(InstanceLatency, IsWrittenOnAnEmptyBlock)
 {

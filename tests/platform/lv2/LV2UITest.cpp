@@ -579,8 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
   ::testing::Values(HostResizeCase{"twice_the_height", 2 * kEditorWidth, 2 * kEditorHeight, 2 * kEditorWidth, 2 * kEditorHeight},
                     HostResizeCase{"wider_than_it_is_high", 900, 993, 372, 993},
                     HostResizeCase{"beyond_the_largest", 2000, 4000, 2 * kEditorWidth, 2 * kEditorHeight},
-                    HostResizeCase{"below_the_smallest", 10, 10, kEditorWidth / 2, kEditorHeight / 2}),
-  [](const auto& info) { return std::string(info.param.name); });
+                    HostResizeCase{"below_the_smallest", 10, 10, kEditorWidth / 2, kEditorHeight / 2}));
 
 TEST_F(LV2UIWindow, AWindowTheHostMakesLargerShowsThePanelsPaintBesideIt)
 {
