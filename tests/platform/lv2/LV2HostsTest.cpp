@@ -87,7 +87,7 @@ const char* Package(Host host)
     case Host::Lv2file: return "lv2file";
     case Host::Ffmpeg: return "ffmpeg";
     case Host::Ecasound: return "ecasound";
-    case Host::Gstreamer: return "gstreamer1.0-tools and gstreamer1.0-plugins-bad";
+    case Host::Gstreamer: return "gstreamer1.0-tools, gstreamer1.0-plugins-good and -bad";
   }
   return "";
 }
