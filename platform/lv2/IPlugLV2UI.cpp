@@ -40,11 +40,10 @@ void* IPlugLV2UI::Open(void* parent, float hostScale)
   if (std::isfinite(hostScale) && hostScale > 0.0f)
     ui->SetScreenScale(hostScale);
   EditorResize(ui->WindowWidth(), ui->WindowHeight());
-  // The plug-in answers with the words of its state, which may hold another size; until then
-  // the editor's words at opening are not the plug-in's news.
+  // The plug-in will answer with the words of its state, which may hold another size; until
+  // then the editor's words at opening are not the plug-in's news.
   mSentWords = {GetEditorWidth(), GetEditorHeight(), GetEditorScale()};
   mOpened = true;
-  SendMessage([this](LV2_Atom_Forge& forge) { return mMessages->WriteRequest(forge); });
   return window;
 }
 
@@ -91,6 +90,13 @@ int IPlugLV2UI::Idle()
   igraphics::IGraphics* ui = GetUI();
   if (!ui || !ui->GetWindow())
     return 1;
+  // The request for the words goes with the first frame rather than from instantiation, when
+  // some hosts do not yet carry what the editor writes.
+  if (!mAsked)
+  {
+    mAsked = true;
+    SendMessage([this](LV2_Atom_Forge& forge) { return mMessages->WriteRequest(forge); });
+  }
   ui->OnFrame();
   if (++mIdles >= kFitAfterIdles)
   {

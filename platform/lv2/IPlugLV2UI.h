@@ -14,8 +14,8 @@
 // panel off): once the editor has stood at a size for a while and the handle is let go, a
 // panel larger than what the host's window shows of it takes the largest scale that fits. The
 // editor words (size and scale) go to the plug-in instance, which keeps them in its state: the
-// editor sends them on the plug-in's control port whenever they change, and asks for them as
-// it opens; the words the plug-in answers with (or sends after a restore) resize the editor.
+// editor sends them on the plug-in's control port whenever they change, and asks for them on
+// its first frame; the words the plug-in answers with (or sends after a restore) resize it.
 // An answer of words that describe no size (a state that has never seen an editor) is taken
 // as the plug-in's wish to hear the editor's own words.
 //
@@ -49,15 +49,15 @@ public:
   ~IPlugLV2UI() override;
 
   // Opens the editor inside the parent window at the host's display scale (0: the display's
-  // own) and asks the plug-in for the editor words. Returns the editor's window, or nullptr if
-  // it could not be opened.
+  // own). Returns the editor's window, or nullptr if it could not be opened.
   void* Open(void* parent, float hostScale);
 
   // A port's event from the host: a control port's value (format 0: one float in the port's
   // units), or an atom from the notify port (format atom:eventTransfer).
   void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
 
-  // One frame of the editor; non-zero once its window is gone.
+  // One frame of the editor (the first asks the plug-in for the editor words); non-zero once
+  // its window is gone.
   int Idle();
 
   // The host asks for a window of this pixel size: the panel takes the largest scale at which
@@ -90,6 +90,7 @@ private:
   std::unique_ptr<LV2EditorMessages> mMessages; // with the host's URID map
   LV2EditorWords mSentWords;                     // the words last sent to the plug-in
   bool mOpened = false;                          // Open is done: changes of size are news
+  bool mAsked = false;                           // the plug-in has been asked for the words
   int mLastWidth = 0;                            // the pixel size last asked of the host
   int mLastHeight = 0;
   int mIdles = 0; // since the last resize or look

@@ -173,6 +173,11 @@ class CommandLineHost : public ::testing::TestWithParam<HostCase>
 TEST_P(CommandLineHost, GivesTheRenderedFileBitForBit)
 {
   const HostCase& c = GetParam();
+#ifdef CORVALSTRIP_THREAD_SANITIZER
+  if (c.host == Host::Gstreamer)
+    GTEST_SKIP() << "GStreamer's own threads, in its uninstrumented code, give the thread sanitizer reports of "
+                 << "GStreamer's; the GStreamer cases run in the plain and the address-sanitizer builds";
+#endif
   if (!graphics_test::OnPath(Program(c.host)))
     GTEST_SKIP() << Program(c.host) << " is not installed (Debian " << Package(c.host) << "): the case is skipped";
   TempFolder folder;

@@ -499,10 +499,12 @@ TEST_F(LV2UIWindow, TheCornerHandleAsksTheHostForANewSize)
   ExpectWindowSize(width, height);
 }
 
-TEST_F(LV2UIWindow, AsksThePluginForTheEditorWordsAsItOpens)
+TEST_F(LV2UIWindow, AsksThePluginForTheEditorWordsOnItsFirstFrame)
 {
   ASSERT_TRUE(Open());
   EXPECT_EQ(Messages(), std::vector<LV2_URID>{Urid(LV2_PATCH__Get)}) << "its own words at opening are not news";
+  Pump(20);
+  EXPECT_EQ(Messages(), std::vector<LV2_URID>{Urid(LV2_PATCH__Get)}) << "asked once";
 }
 
 TEST_F(LV2UIWindow, TakesTheSizeOfTheWordsThePluginHolds)
