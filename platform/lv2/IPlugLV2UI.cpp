@@ -90,8 +90,8 @@ int IPlugLV2UI::Idle()
   igraphics::IGraphics* ui = GetUI();
   if (!ui || !ui->GetWindow())
     return 1;
-  // The request for the words goes with the first frame rather than from instantiation, when
-  // some hosts do not yet carry what the editor writes.
+  // The request for the words goes with the first frame rather than from inside
+  // instantiation, before the host has the editor in hand.
   if (!mAsked)
   {
     mAsked = true;

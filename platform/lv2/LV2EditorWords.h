@@ -5,7 +5,8 @@
 //   - patch:Set, property the bundle's editor-words URI, value an atom:Tuple of an atom:Int
 //     width, an atom:Int height and an atom:Float scale: the editor tells the plug-in its size
 //     whenever it changes, and the plug-in tells the editor the words it holds;
-//   - patch:Get with that property (or none): the editor, as it opens, asks for the words.
+//   - patch:Get with that property (or none): the editor, on its first frame, asks for the
+//     words.
 // The plug-in answers a request, and tells the editor the words of every restored state. Both
 // sides read only what they recognise: any other message, or words of other types, is none.
 // Nothing here allocates, locks or calls the system; it runs on the audio thread too.

@@ -44,17 +44,22 @@ std::string GroupUri(const Variant& v, bool input)
   return std::string(v.uri) + (input ? "-in" : "-out");
 }
 
+// The labels the bundle gives the values of a parameter, or nullptr.
+const PortLabels* BundleLabels(int index)
+{
+  const auto found = std::find_if(std::begin(kPortLabels), std::end(kPortLabels),
+                                  [&](const PortLabels& p) { return p.param == index; });
+  return found == std::end(kPortLabels) ? nullptr : found;
+}
+
 // The labels of a parameter's scale points: the bundle's port labels where it gives some, else
 // its display texts, each as a host may sort it by its number (a leading point gets a zero:
 // ".36kHz" sorts as 36, "0.36kHz" as 0.36).
 std::vector<std::string> ScaleLabels(int index)
 {
+  if (const PortLabels* bundle = BundleLabels(index))
+    return {bundle->labels.begin(), bundle->labels.end()};
   std::vector<std::string> labels;
-  for (const PortLabels& p : kPortLabels)
-    if (p.param == index)
-      labels.assign(p.labels.begin(), p.labels.end());
-  if (!labels.empty())
-    return labels;
   const ParamSpec& row = kParamTable[static_cast<size_t>(index)];
   for (int i = 0; i < row.nTexts; ++i)
   {
@@ -79,8 +84,7 @@ struct PortKind
 PortKind KindOf(int index)
 {
   const ParamSpec& row = kParamTable[static_cast<size_t>(index)];
-  const bool labelled = std::any_of(std::begin(kPortLabels), std::end(kPortLabels),
-                                    [&](const PortLabels& p) { return p.param == index; });
+  const bool labelled = BundleLabels(index) != nullptr;
   PortKind kind{};
   kind.integer = row.isInt;
   kind.toggled = row.isInt && row.min == 0.0 && row.max == 1.0 && !labelled;
