@@ -141,8 +141,8 @@ std::string ParamPortTurtle(int index)
 }
 
 // The host's bypass switch. Hosts that drive it find it by its designation and need no control
-// for it, so generic GUIs leave it out; it is no lv2:toggled port, which GStreamer would make a
-// property that is false whatever the default, bypassing every element it makes.
+// for it, so generic GUIs leave it out. A toggled port, which Ardour's automation of it follows
+// from point to point without a ramp between.
 std::string EnabledPortTurtle()
 {
   return "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
@@ -153,7 +153,7 @@ std::string EnabledPortTurtle()
          "\t\tlv2:default 1 ;\n"
          "\t\tlv2:minimum 0 ;\n"
          "\t\tlv2:maximum 1 ;\n"
-         "\t\tlv2:portProperty lv2:integer , pprop:notOnGUI\n";
+         "\t\tlv2:portProperty lv2:integer , lv2:toggled , pprop:notOnGUI\n";
 }
 
 std::string LatencyPortTurtle()

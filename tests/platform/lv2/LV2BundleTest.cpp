@@ -229,10 +229,9 @@ TEST_P(BundlePlugin, EnabledPortIsTheHostBypass)
   const LilvNode* designation = PortValue(port, LV2_CORE__designation);
   ASSERT_NE(designation, nullptr);
   EXPECT_STREQ(lilv_node_as_uri(designation), LV2_CORE__enabled);
+  EXPECT_TRUE(PortHas(port, LV2_CORE__toggled));
   EXPECT_TRUE(PortHas(port, LV2_CORE__integer));
   EXPECT_TRUE(PortHas(port, LV2_PORT_PROPS__notOnGUI)) << "hosts drive it: generic controls leave it out";
-  // GStreamer makes a toggled port a property that is false whatever its default.
-  EXPECT_FALSE(PortHas(port, LV2_CORE__toggled));
   EXPECT_EQ(lilv_plugin_get_port_by_designation(plugin, nodes.Uri(LV2_CORE__InputPort), nodes.Uri(LV2_CORE__enabled)),
             port);
   LilvNode* def = nullptr;

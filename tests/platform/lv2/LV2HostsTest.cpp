@@ -154,6 +154,10 @@ std::vector<std::string> HostCommand(const HostCase& c, const std::string& in, c
       args.insert(args.end(), {"-q", "filesrc", "location=" + in, "!", "wavparse", "!", "audiobuffersplit",
                                "output-buffer-duration=" + std::to_string(kBlock) + "/" + std::to_string(kRate), "!",
                                element});
+      // GStreamer makes every toggled port a property that is false whatever its default: the
+      // host's bypass switch, too, is switched on here ("Bypass" is a list, whose default it
+      // keeps).
+      args.push_back("enabled=true");
       for (const Setting& s : c.settings)
       {
         std::string property = ParamSymbol(kParamTable[static_cast<size_t>(s.param)], '-');
