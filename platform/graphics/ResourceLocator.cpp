@@ -90,8 +90,12 @@ std::string DefaultBundleResourcesPath(const std::string& productName)
   if (!product.empty())
     candidates.push_back(Join(Join(PLATFORM_INSTALL_DATADIR, product), "resources"));
   for (const std::string& candidate : candidates)
-    if (IsDirectory(candidate))
-      return candidate;
+    if (char* resolved = IsDirectory(candidate) ? ::realpath(candidate.c_str(), nullptr) : nullptr)
+    {
+      const std::string folder = resolved;
+      std::free(resolved);
+      return folder;
+    }
   return "";
 }
 

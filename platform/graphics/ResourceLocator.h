@@ -19,7 +19,7 @@ struct ResourceLocations
 // a product name, "share/<name in lower case>/resources" in each folder above the binary's, the
 // nearest first (an install prefix, which holds the artwork once for the program and every
 // bundle installed in it), and last that folder in the data folder of the install prefix that
-// the build was configured with. Empty if none exists.
+// the build was configured with; with its links resolved. Empty if none exists.
 std::string DefaultBundleResourcesPath(const std::string& productName = "");
 
 // $XDG_MUSIC_DIR as ~/.config/user-dirs.dirs gives it, else ~/Music.

@@ -57,6 +57,11 @@ struct SearchCase
   const char* expected;    // the file found, in the test's folder; "" for none
 };
 
+void PrintTo(const SearchCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
 class FindOnPath : public testing::TestWithParam<SearchCase>
 {
 };
