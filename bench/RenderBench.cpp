@@ -6,6 +6,7 @@
 
 #include "AudioFile.h"
 #include "Corvalstrip.h"
+#include "RenderPool.h"
 #include "Renderer.h"
 #include "Settings.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// What a bundle's binding (platform/lv2/bundle/) supplies to the LV2 wrappers about the
+// What a bundle's binding (bundles/lv2/) supplies to the LV2 wrappers about the
 // plug-in the bundle is built for. The wrappers know the plug-in only through these: the
 // plug-in base's factory and configuration, as the AAX bundle's binding supplies them, the
 // editor side for the UI binary, the bundle's own figures, and the plug-in's response curve

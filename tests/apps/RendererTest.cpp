@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "AudioFile.h"
+#include "RenderPool.h"
 #include "HandChain.h"
 #include "Settings.h"
 #include "StateFile.h"

@@ -3,23 +3,21 @@
 
 #include "AtomicFile.h"
 #include "Commands.h"
+#include "CompareGroup.h"
 #include "Corvalstrip.h"
 #include "EditorSession.h"
 #include "HarmonicSweep.h"
-#include "PresetFile.h"
-#include "ResourceLocator.h"
 #include "ResponseCharts.h"
+#include "ResponseCsv.h"
+#include "ResponsePng.h"
+#include "ResponseText.h"
 #include "Settings.h"
-#include "StateFile.h"
 #include "StripOptions.h"
 #include "StripResponse.h"
-
-#include <cairo.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -36,8 +34,17 @@ using analysis::Chart;
 using analysis::ParamValues;
 using analysis::ResponseCurve;
 using analysis::ResponsePoint;
-
-constexpr const char* kPrefix = "corvalstrip response: ";
+using response::ChartsPng;
+using response::CurveSetup;
+using response::DefaultLabel;
+using response::HarmonicsCsv;
+using response::kPrefix;
+using response::Number;
+using response::ParseGroup;
+using response::PresetFileOf;
+using response::ResponseCsv;
+using response::SameWord;
+using response::Warn;
 
 // The frequencies of a response: 80 a decade, 1/24 octave apart, 241 from 20 Hz to 20 kHz.
 constexpr int kDefaultPoints = 241;
@@ -45,18 +52,6 @@ constexpr int kMaxPoints = 10000;
 constexpr double kHighestRate = 768000.0;
 constexpr int kMinChartSide = 120;
 constexpr int kMaxChartSide = 8000;
-
-// What one curve is measured at, as the strip's other commands take it: a saved state, then a
-// preset, then single settings in the order given; and the curve's name in the legend.
-struct CurveSetup
-{
-  StripSetup setup;
-  std::string stateFile;
-  std::string preset;        // the preset as given (a factory preset's name or a file), or ""
-  size_t presetSettings = 0; // how many of the settings (the first ones) are the preset's
-  std::string label;
-  ParamValues values{}; // what an instance holds once the setup is applied
-};
 
 struct ResponseArgs
 {
@@ -77,147 +72,6 @@ int UsageError(const std::string& message)
 {
   std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
   return 2;
-}
-
-void Warn(const std::string& message)
-{
-  std::fprintf(stderr, "%swarning: %s\n", kPrefix, message.c_str());
-}
-
-std::string_view Trim(std::string_view s)
-{
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
-
-// Whether a is b in any case ("LABEL" is "label").
-bool SameWord(std::string_view a, std::string_view b)
-{
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool LoadState(const std::string& file, CurveSetup& curve, std::string& error)
-{
-  iplug::IByteChunk chunk;
-  if (!ReadStateFile(file, chunk, error))
-    return false;
-  curve.setup.state = std::move(chunk);
-  curve.stateFile = file;
-  return true;
-}
-
-// The items of a group: split at commas outside double quotes.
-std::vector<std::string_view> GroupItems(std::string_view text)
-{
-  std::vector<std::string_view> items;
-  bool quoted = false;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i)
-  {
-    if (i < text.size() && text[i] == '"')
-      quoted = !quoted;
-    else if (i == text.size() || (text[i] == ',' && !quoted))
-    {
-      items.push_back(Trim(text.substr(start, i - start)));
-      start = i + 1;
-    }
-  }
-  return items;
-}
-
-// A value in double quotes without them.
-std::string Unquoted(std::string_view s)
-{
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
-    s = s.substr(1, s.size() - 2);
-  return std::string(s);
-}
-
-// A --compare group: items separated by commas, each a setting as --set takes it
-// ("Mid Gain=-6") or one of the group's own words: "label=TEXT" names the curve in the legend
-// (in double quotes it may hold commas), "state=FILE" loads a saved state and "preset=NAME" a
-// factory preset or a preset file, both before the group's settings, the preset over the state.
-bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
-{
-  bool any = false;
-  std::vector<Setting> preset;
-  std::vector<Setting> single; // in the order given, over the state and the preset
-  for (const std::string_view item : GroupItems(text))
-  {
-    if (item.empty())
-      continue;
-    any = true;
-    const size_t eq = item.find('=');
-    const std::string_view key = eq == std::string_view::npos ? std::string_view() : Trim(item.substr(0, eq));
-    const std::string value = eq == std::string_view::npos ? std::string() : Unquoted(Trim(item.substr(eq + 1)));
-    if (SameWord(key, "label"))
-      curve.label = value;
-    else if (SameWord(key, "state"))
-    {
-      if (!LoadState(value, curve, error))
-        return false;
-    }
-    else if (SameWord(key, "preset"))
-    {
-      preset.clear();
-      if (!LoadPreset(value, preset, error))
-        return false;
-      curve.preset = value;
-    }
-    else
-    {
-      Setting setting{};
-      if (!ParseAssignment(item, setting, error))
-        return false;
-      single.push_back(setting);
-    }
-  }
-  curve.setup.settings = std::move(preset);
-  curve.presetSettings = curve.setup.settings.size();
-  curve.setup.settings.insert(curve.setup.settings.end(), single.begin(), single.end());
-  if (!any)
-  {
-    error = "it holds no setting; write settings as --set takes them, separated by commas, e.g. "
-            "\"Mid Freq=1.6kHz, Mid Gain=-6, label=cut\"";
-    return false;
-  }
-  return true;
-}
-
-// A preset as the legend names it: a factory preset by its name, a file by its file name.
-std::string PresetLabel(const std::string& preset)
-{
-  const FactoryPreset* factory = FindFactoryPreset(preset);
-  return factory ? std::string(factory->name) : NameOf(preset);
-}
-
-// "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's and the preset's names when
-// there are any.
-std::string DefaultLabel(const CurveSetup& curve)
-{
-  std::vector<std::string> parts;
-  if (!curve.stateFile.empty())
-    parts.push_back(NameOf(curve.stateFile));
-  if (!curve.preset.empty())
-    parts.push_back(PresetLabel(curve.preset));
-  const std::vector<Setting> own(curve.setup.settings.begin() + static_cast<ptrdiff_t>(curve.presetSettings),
-                                 curve.setup.settings.end());
-  if (!own.empty())
-    parts.push_back(DescribeSettings(own));
-  std::string label;
-  for (const std::string& part : parts)
-    label += (label.empty() ? "" : ", ") + part;
-  return label.empty() ? "default settings" : label;
-}
-
-// The preset file a curve reads, or "" for none or a factory preset.
-std::string PresetFileOf(const CurveSetup& curve)
-{
-  return curve.preset.empty() || FindFactoryPreset(curve.preset) ? std::string() : curve.preset;
 }
 
 // The parameter values an instance holds once the setup is applied.
@@ -245,135 +99,10 @@ bool ParseSize(const std::string& text, int& width, int& height)
          width >= kMinChartSide && width <= kMaxChartSide && height >= kMinChartSide && height <= kMaxChartSide;
 }
 
-std::string Number(const char* format, double v)
-{
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v + 0.0);
-  return buf;
-}
-
 // "48 kHz", "44.1 kHz".
 std::string RateText(double rate)
 {
   return Number("%g", rate / 1000.0) + " kHz";
-}
-
-// A CSV field, quoted when it has to be.
-std::string CsvField(const std::string& s)
-{
-  if (s.find_first_of(",\"\n\r") == std::string::npos)
-    return s;
-  std::string out = "\"";
-  for (char c : s)
-    out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
-// frequency_hz, then magnitude_db and phase_deg of each curve (prefixed with its label when
-// there are several).
-std::string ResponseCsv(const std::vector<ResponseCurve>& curves)
-{
-  std::string csv = "frequency_hz";
-  for (const ResponseCurve& c : curves)
-  {
-    const std::string prefix = curves.size() > 1 ? c.label + " " : "";
-    csv += "," + CsvField(prefix + "magnitude_db") + "," + CsvField(prefix + "phase_deg");
-  }
-  csv += "\n";
-  const size_t rows = curves.empty() ? 0 : curves.front().points.size();
-  for (size_t i = 0; i < rows; ++i)
-  {
-    csv += Number("%.6g", curves.front().points[i].frequency);
-    for (const ResponseCurve& c : curves)
-      csv += "," + Number("%.4f", c.points[i].magnitudeDb) + "," + Number("%.3f", c.points[i].phaseDegrees);
-    csv += "\n";
-  }
-  return csv;
-}
-
-// One row per curve and input level: the levels in and out, then each harmonic in dBc.
-std::string HarmonicsCsv(const std::array<analysis::HarmonicSweep, 2>& sweeps)
-{
-  size_t harmonics = 0;
-  for (const auto& sweep : sweeps)
-    for (const auto& l : sweep.levels)
-      harmonics = std::max(harmonics, l.harmonicsDbc.size());
-  std::string csv = "mic_pre,tone_hz,input_dbfs,fundamental_dbfs";
-  for (size_t h = 0; h < harmonics; ++h)
-    csv += ",h" + std::to_string(h + 2) + "_dbc";
-  csv += "\n";
-  for (int m = 0; m < 2; ++m)
-    for (const auto& l : sweeps[static_cast<size_t>(m)].levels)
-    {
-      csv += std::to_string(m) + "," + Number("%.6g", sweeps[static_cast<size_t>(m)].frequency) + "," + Number("%.1f", l.inputDbfs) + "," +
-             Number("%.4f", l.fundamentalDbfs);
-      for (size_t h = 0; h < harmonics; ++h)
-        csv += "," + (h < l.harmonicsDbc.size() && !std::isnan(l.harmonicsDbc[h]) ? Number("%.2f", l.harmonicsDbc[h])
-                                                                                  : std::string());
-      csv += "\n";
-    }
-  return csv;
-}
-
-// The font of the charts: the editor's own, from the program's resources, else the same font
-// or a common one installed on the system; nullptr if none can be read.
-cairo_font_face_t* ChartFont()
-{
-  const std::string resources = iplug::igraphics::DefaultBundleResourcesPath();
-  std::vector<std::string> candidates;
-  if (!resources.empty())
-    candidates.push_back(resources + "/Roboto-Regular.ttf");
-  candidates.push_back("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf");
-  candidates.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  for (const std::string& path : candidates)
-    if (access(path.c_str(), R_OK) == 0)
-      if (cairo_font_face_t* face = analysis::LoadFontFace(path))
-        return face;
-  return nullptr;
-}
-
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length)
-{
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-// The charts one under the other, each width x height, as the bytes of a PNG file.
-bool ChartsPng(const std::vector<Chart>& charts, int width, int height, std::string& png, std::string& error)
-{
-  cairo_surface_t* surface =
-    cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height * static_cast<int>(charts.size()));
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-  {
-    cairo_surface_destroy(surface);
-    error = "cannot make an image of " + std::to_string(width) + " x " +
-            std::to_string(height * static_cast<int>(charts.size())) + " pixels";
-    return false;
-  }
-  cairo_font_face_t* font = ChartFont();
-  if (!font)
-    Warn("no font found (looked for Roboto-Regular.ttf in the program's resources and on the system); the charts "
-         "have no texts");
-  cairo_t* cr = cairo_create(surface);
-  for (size_t i = 0; i < charts.size(); ++i)
-  {
-    cairo_save(cr);
-    cairo_translate(cr, 0, static_cast<double>(height) * static_cast<double>(i));
-    analysis::DrawChart(cr, width, height, charts[i], font);
-    cairo_restore(cr);
-  }
-  cairo_destroy(cr);
-  if (font)
-    cairo_font_face_destroy(font);
-  cairo_surface_flush(surface);
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendPng, &png);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS)
-  {
-    error = std::string("cannot encode the PNG: ") + cairo_status_to_string(status);
-    return false;
-  }
-  return true;
 }
 
 bool WriteOutput(const std::string& out, const std::string& bytes, std::string& error)

@@ -3,7 +3,7 @@
 // for several, how many are done and the one under way), a bar, the share done, the time
 // elapsed and left, and the speed as a multiple of real time.
 
-#include "Renderer.h"
+#include "RenderPool.h"
 
 #include <chrono>
 #include <string>

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ProgressBar.h"
+#include "RenderPool.h"
 #include "Renderer.h"
 #include "Settings.h"
 #include "StateFile.h"

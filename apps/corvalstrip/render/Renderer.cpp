@@ -6,102 +6,20 @@
 
 #include "AtomicFile.h"
 #include "AudioFile.h"
+#include "ClipCounter.h"
 #include "OutputFile.h"
 #include "Streams.h"
+#include "TpdfDither.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <limits>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace corvalstrip::app {
 
 namespace {
-
-// Triangular dither of one step of the output word: the difference of two uniform values,
-// from a generator with a fixed seed so that a dithered render is reproducible. The sample
-// is rounded to the word here, so the writer's own rounding keeps it exactly.
-class TpdfDither
-{
-public:
-  explicit TpdfDither(int bits)
-    : mScale(std::ldexp(1.0, bits - 1))
-  {
-  }
-
-  // Counts in clipped a sample that full scale cuts.
-  float Apply(float x, uint64_t& clipped)
-  {
-    if (!std::isfinite(x))
-      return x;
-    const double noise = Uniform() - Uniform();
-    const double q = std::nearbyint(static_cast<double>(x) * mScale + noise);
-    clipped += q > mScale - 1.0 || q < -mScale;
-    return static_cast<float>(std::clamp(q, -mScale, mScale - 1.0) / mScale);
-  }
-
-private:
-  double Uniform()
-  {
-    // splitmix64, top 53 bits as a fraction in [0, 1)
-    uint64_t z = (mState += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
-  }
-
-  double mScale;
-  uint64_t mState = 0x436F7276616C7374ull;
-};
-
-// The samples that full scale cuts from an integer word of bits: those that rounding to the
-// nearest step (ties to the even one) takes above the largest word or below the smallest.
-// With s = 2^(bits-1) that is x*s >= s - 1/2 (the tie goes up to the even s) or
-// x*s < -s - 1/2 (the tie goes to the even -s); as a float comparison, against the smallest
-// floats at or above those bounds.
-class ClipCounter
-{
-public:
-  explicit ClipCounter(int bits)
-    : mActive(bits > 0)
-  {
-    if (!mActive)
-      return;
-    const double scale = std::ldexp(1.0, bits - 1);
-    mHigh = AtOrAbove((scale - 0.5) / scale);
-    mLow = AtOrAbove(-(scale + 0.5) / scale);
-  }
-
-  // No sample can be cut while every one so far stays below the upper bound (the lower one is
-  // further from zero), so blocks need counting only once the peak has reached it.
-  bool MayClip(double peak) const { return mActive && peak >= mHigh; }
-
-  uint64_t Count(const float* x, size_t n) const
-  {
-    if (!mActive)
-      return 0;
-    uint64_t clipped = 0;
-    for (size_t i = 0; i < n; ++i)
-      clipped += (x[i] >= mHigh) | (x[i] < mLow);
-    return clipped;
-  }
-
-private:
-  static float AtOrAbove(double bound)
-  {
-    const float f = static_cast<float>(bound);
-    return static_cast<double>(f) < bound ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
-  }
-
-  bool mActive;
-  float mHigh = 0.0f;
-  float mLow = 0.0f;
-};
 
 // Bits of the integer word that the output's samples are cut to at full scale, 0 for output
 // without one (float, lossy).
@@ -277,86 +195,6 @@ RenderResult Fail(RenderResult result, std::string error)
 }
 
 } // namespace
-
-void Levels::Add(float x)
-{
-  Add(&x, 1);
-}
-
-void Levels::Add(const float* x, int64_t n)
-{
-  // Four running sums and peaks, so that the loop is not one long chain of dependent
-  // additions. A sample that is not finite counts as nothing: it is rare, so the block is
-  // first measured as if there were none, and measured again with the test only if there was.
-  double p[4] = {peak, 0.0, 0.0, 0.0};
-  double s[4] = {sumSquares, 0.0, 0.0, 0.0};
-  int64_t i = 0;
-#if defined(__SSE2__)
-  // The same four sums and peaks in the lanes of two double vectors (sample i + k in sum k);
-  // max(a, p) is p < a ? a : p, lane by lane.
-  {
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    __m128d p01 = _mm_loadu_pd(p), p23 = _mm_loadu_pd(p + 2);
-    __m128d s01 = _mm_loadu_pd(s), s23 = _mm_loadu_pd(s + 2);
-    for (; i + 4 <= n; i += 4)
-    {
-      const __m128 v = _mm_loadu_ps(x + i);
-      const __m128d a01 = _mm_and_pd(_mm_cvtps_pd(v), magnitude);
-      const __m128d a23 = _mm_and_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), magnitude);
-      p01 = _mm_max_pd(a01, p01);
-      p23 = _mm_max_pd(a23, p23);
-      s01 = _mm_add_pd(s01, _mm_mul_pd(a01, a01));
-      s23 = _mm_add_pd(s23, _mm_mul_pd(a23, a23));
-    }
-    _mm_storeu_pd(p, p01);
-    _mm_storeu_pd(p + 2, p23);
-    _mm_storeu_pd(s, s01);
-    _mm_storeu_pd(s + 2, s23);
-  }
-#endif
-  for (; i + 4 <= n; i += 4)
-    for (int k = 0; k < 4; ++k)
-    {
-      const double a = std::fabs(static_cast<double>(x[i + k]));
-      p[k] = p[k] < a ? a : p[k];
-      s[k] += a * a;
-    }
-  for (; i < n; ++i)
-  {
-    const double a = std::fabs(static_cast<double>(x[i]));
-    p[0] = p[0] < a ? a : p[0];
-    s[0] += a * a;
-  }
-  const double blockPeak = std::max(std::max(p[0], p[1]), std::max(p[2], p[3]));
-  const double blockSum = (s[0] + s[1]) + (s[2] + s[3]);
-  if (std::isfinite(blockPeak) && std::isfinite(blockSum))
-  {
-    peak = blockPeak;
-    sumSquares = blockSum;
-    samples += n;
-    return;
-  }
-  for (i = 0; i < n; ++i)
-  {
-    const double v = x[i];
-    if (!std::isfinite(v))
-      continue;
-    peak = std::max(peak, std::fabs(v));
-    sumSquares += v * v;
-    ++samples;
-  }
-}
-
-double Levels::PeakDb() const
-{
-  return peak > 0.0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
-}
-
-double Levels::RmsDb() const
-{
-  const double meanSquare = samples > 0 ? sumSquares / static_cast<double>(samples) : 0.0;
-  return meanSquare > 0.0 ? 10.0 * std::log10(meanSquare) : -std::numeric_limits<double>::infinity();
-}
 
 namespace {
 
@@ -562,64 +400,6 @@ std::string Summary(const RenderResult& r, const std::string& in, const std::str
                   Db(r.in.PeakDb()) + " dBFS, RMS " + Db(r.in.RmsDb()) + " dBFS; out: peak " + Db(r.out.PeakDb()) +
                   " dBFS, RMS " + Db(r.out.RmsDb()) + " dBFS";
   return s;
-}
-
-std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const StripSetup& setup,
-                                    const RenderOptions& options, int jobs, const StripFactory& makeStrip,
-                                    const StopRequest* stop, std::vector<RenderProgress>& progress,
-                                    const std::function<void()>& tick)
-{
-  std::vector<RenderResult> results(tasks.size());
-  std::atomic<size_t> next{0};
-  std::mutex mutex;
-  std::condition_variable allDone;
-  size_t finished = 0;
-
-  auto work = [&] {
-    for (size_t i = next.fetch_add(1); i < tasks.size(); i = next.fetch_add(1))
-    {
-      RenderResult& result = results[i];
-      progress[i].started.store(true, std::memory_order_relaxed);
-      try
-      {
-        std::unique_ptr<Corvalstrip> strip = makeStrip();
-        ApplySetup(*strip, setup);
-        RenderOptions taskOptions = options;
-        taskOptions.refuseUnknownExtension = options.refuseUnknownExtension && !tasks[i].nameFromInput;
-        result = RenderFile(*strip, tasks[i].in, tasks[i].out, taskOptions, {stop, &progress[i]});
-      }
-      catch (const std::exception& e)
-      {
-        result = RenderResult{};
-        result.error = std::string("cannot be rendered: ") + e.what();
-      }
-      progress[i].finished.store(true, std::memory_order_relaxed);
-      std::lock_guard<std::mutex> lock(mutex);
-      ++finished;
-      allDone.notify_all();
-    }
-  };
-
-  const size_t threads = std::clamp<size_t>(static_cast<size_t>(std::max(jobs, 1)), 1, std::max<size_t>(tasks.size(), 1));
-  std::vector<std::thread> workers;
-  for (size_t t = 0; t < threads; ++t)
-    workers.emplace_back(work);
-
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!allDone.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished == tasks.size(); }))
-    {
-      if (tick)
-      {
-        lock.unlock();
-        tick();
-        lock.lock();
-      }
-    }
-  }
-  for (std::thread& w : workers)
-    w.join();
-  return results;
 }
 
 } // namespace corvalstrip::app

@@ -6,13 +6,11 @@
 // with the input and is as long as it.
 
 #include "Corvalstrip.h"
-#include "Settings.h"
+#include "Levels.h"
 #include "StopRequest.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,19 +29,6 @@ struct RenderOptions
 
 inline constexpr int kMinBlockSize = 1;
 inline constexpr int kMaxBlockSize = 65536;
-
-// Peak and RMS of a stream of samples (all channels together).
-struct Levels
-{
-  double peak = 0.0;
-  double sumSquares = 0.0;
-  int64_t samples = 0;
-
-  void Add(float x);
-  void Add(const float* x, int64_t n); // samples that are not finite are left out
-  double PeakDb() const; // dBFS; -inf for silence
-  double RmsDb() const;
-};
 
 // How far one render has come, in input frames; read from another thread.
 struct RenderProgress
@@ -90,22 +75,5 @@ RenderResult RenderFile(iplug::IPlugProcessor& proc, const std::string& in, cons
 
 // The closing line of a render: format, latency, levels in and out, replaced samples.
 std::string Summary(const RenderResult& result, const std::string& in, const std::string& out);
-
-struct RenderTask
-{
-  std::string in;
-  std::string out;
-  bool nameFromInput = false; // out was made from in's name (an unknown extension is kept)
-};
-
-using StripFactory = std::function<std::unique_ptr<Corvalstrip>()>;
-
-// Renders every task, up to jobs at once, each with its own instance made by makeStrip and
-// given setup. progress has one entry per task. tick runs on the calling thread about ten
-// times a second while the renders run. One failing task does not stop the others.
-std::vector<RenderResult> RenderAll(const std::vector<RenderTask>& tasks, const StripSetup& setup,
-                                    const RenderOptions& options, int jobs, const StripFactory& makeStrip,
-                                    const StopRequest* stop, std::vector<RenderProgress>& progress,
-                                    const std::function<void()>& tick = {});
 
 } // namespace corvalstrip::app

@@ -1,0 +1,20 @@
+#pragma once
+// The response command's numbers as CSV: the magnitude and phase of each curve by frequency, or
+// the preamp's harmonics by curve and input level.
+
+#include "HarmonicSweep.h"
+#include "ResponseCharts.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace corvalstrip::app::response {
+
+// frequency_hz, then magnitude_db and phase_deg of each curve (prefixed with its label when
+// there are several), one row per frequency.
+std::string ResponseCsv(const std::vector<analysis::ResponseCurve>& curves);
+// One row per curve and input level: the levels in and out, then each harmonic in dBc.
+std::string HarmonicsCsv(const std::array<analysis::HarmonicSweep, 2>& sweeps);
+
+} // namespace corvalstrip::app::response
