@@ -69,12 +69,16 @@ std::string LowerExtension(const std::string& name)
 
 std::string DefaultBundleResourcesPath(const std::string& productName)
 {
+  return ResourcesPathOf(iplug::ThisBinaryPath(), productName);
+}
+
+std::string ResourcesPathOf(const std::string& binary, const std::string& productName)
+{
   std::vector<std::string> candidates;
-  const std::string binary = iplug::ThisBinaryPath();
   const std::string product = Lower(productName);
-  if (!binary.empty())
+  if (const std::string resolved = iplug::RealPath(binary); !resolved.empty())
   {
-    const std::string dir = iplug::FolderOf(binary);
+    const std::string dir = iplug::FolderOf(resolved);
     for (const char* own : {"resources", "../resources", "../Resources"})
       candidates.push_back(Join(dir, own));
     // The install prefix's data folder, wherever in the prefix the binary lies: bin/,
@@ -90,12 +94,8 @@ std::string DefaultBundleResourcesPath(const std::string& productName)
   if (!product.empty())
     candidates.push_back(Join(Join(PLATFORM_INSTALL_DATADIR, product), "resources"));
   for (const std::string& candidate : candidates)
-    if (char* resolved = IsDirectory(candidate) ? ::realpath(candidate.c_str(), nullptr) : nullptr)
-    {
-      const std::string folder = resolved;
-      std::free(resolved);
-      return folder;
-    }
+    if (IsDirectory(candidate))
+      return iplug::RealPath(candidate);
   return "";
 }
 

@@ -21,6 +21,9 @@ struct ResourceLocations
 // bundle installed in it), and last that folder in the data folder of the install prefix that
 // the build was configured with; with its links resolved. Empty if none exists.
 std::string DefaultBundleResourcesPath(const std::string& productName = "");
+// The same for the binary at the path binary (empty: unknown): the folder where the editor of
+// that binary (a plug-in bundle's, say) finds its artwork.
+std::string ResourcesPathOf(const std::string& binary, const std::string& productName);
 
 // $XDG_MUSIC_DIR as ~/.config/user-dirs.dirs gives it, else ~/Music.
 std::string UserMusicFolder();

@@ -13,17 +13,6 @@ namespace iplug {
 
 namespace {
 
-// The path with its links resolved, or empty if it names nothing.
-std::string Resolved(const std::string& path)
-{
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved)
-    return "";
-  std::string result = resolved;
-  std::free(resolved);
-  return result;
-}
-
 bool IsExecutableFile(const std::string& path)
 {
   struct stat st{};
@@ -34,6 +23,16 @@ bool IsExecutableFile(const std::string& path)
 void ModuleMarker() {}
 
 } // namespace
+
+std::string RealPath(const std::string& path)
+{
+  char* resolved = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
+  if (!resolved)
+    return "";
+  const std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
 
 std::string ProgramPath()
 {
@@ -55,7 +54,7 @@ std::string ThisBinaryPath()
   // argv[0], which names no file when the program was found on $PATH.
   if (!map || !map->l_name || !*map->l_name)
     return ProgramPath();
-  return Resolved(map->l_name);
+  return RealPath(map->l_name);
 }
 
 std::string FindOnPath(const std::string& name, const std::string& searchPath)
@@ -63,7 +62,7 @@ std::string FindOnPath(const std::string& name, const std::string& searchPath)
   if (name.empty())
     return "";
   if (name.find('/') != std::string::npos)
-    return IsExecutableFile(name) ? Resolved(name) : "";
+    return IsExecutableFile(name) ? RealPath(name) : "";
   std::string::size_type start = 0;
   while (start <= searchPath.size())
   {
@@ -73,7 +72,7 @@ std::string FindOnPath(const std::string& name, const std::string& searchPath)
     const std::string folder = searchPath.substr(start, end - start);
     const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
     if (IsExecutableFile(candidate))
-      return Resolved(candidate);
+      return RealPath(candidate);
     start = end + 1;
   }
   return "";

@@ -23,6 +23,9 @@ std::string ThisBinaryPath();
 // The path with its links resolved; empty if there is none.
 std::string FindOnPath(const std::string& name, const std::string& searchPath);
 
+// The path made absolute, with its links resolved; empty if it names nothing.
+std::string RealPath(const std::string& path);
+
 // The folder of a path: everything before its last slash ("/" for a name in the root, "." for a
 // name without a slash).
 std::string FolderOf(const std::string& path);

@@ -3,6 +3,7 @@
 // and their components, an instance gives the parameters.
 
 #include "AAXHostSimulator.h"
+#include "BinaryLocation.h"
 #include "Commands.h"
 
 #include <unistd.h>
@@ -27,22 +28,12 @@ bool IsDirectory(const std::string& path)
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ProgramDirectory()
-{
-  std::vector<char> buf(4096);
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0)
-    return ".";
-  std::string path(buf.data(), static_cast<size_t>(n));
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 // The bundle beside the program, in the folder above it (where the build puts it), or where
 // an installation puts it (lib/corvalstrip beside bin).
 std::vector<std::string> BundleCandidates()
 {
-  std::string dir = ProgramDirectory();
+  const std::string program = iplug::ProgramPath();
+  std::string dir = program.empty() ? "." : iplug::FolderOf(program);
   std::string parent = dir + "/..";
   if (char* resolved = realpath(parent.c_str(), nullptr))
   {

@@ -9,6 +9,7 @@
 #include "EditorSession.h"
 #include "IGraphics.h"
 #include "IPlugAAX.h"
+#include "ResourceLocator.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -138,6 +139,25 @@ void MirrorHostValues(const aaxhost::Instance& instance, Corvalstrip& mirror)
   }
 }
 
+// The bundle's editor draws with the artwork that the bundle's own library finds. The strip's own
+// editor, drawn once off screen with that artwork, tells whether all of it is there.
+bool BundleArtworkMissing(Corvalstrip& mirror, const std::string& library)
+{
+  const std::string folder = iplug::igraphics::ResourcesPathOf(library, mirror.GetConfig().productName);
+  if (folder.empty())
+  {
+    ReportError(kCommand, "the bundle's artwork is missing: there is no resources folder beside " + library +
+                            " nor in the data folder of an install prefix above it");
+    return true;
+  }
+  ApplyEditorOptions(mirror, {folder, 0.0f, nullptr});
+  mirror.OpenWindow(nullptr);
+  const iplug::igraphics::IGraphics* graphics = mirror.GetUI();
+  const bool missing = !graphics || ReportMissingArtwork(kCommand, *graphics, false);
+  mirror.CloseWindow();
+  return missing;
+}
+
 int RunBundleEditor(const EditorCommandOptions& o)
 {
   // The settings are read against the strip's parameters, then handed to the host as a host
@@ -159,6 +179,8 @@ int RunBundleEditor(const EditorCommandOptions& o)
                             ").");
     return 1;
   }
+  if (BundleArtworkMissing(*mirror, bundle->LibraryPath()))
+    return 1;
   const aaxhost::Effect& effect = bundle->GetDescription().effects.front();
   // The stereo component where there is one, as on a stereo track.
   const int component = effect.components.size() > 1 ? 1 : 0;
@@ -247,7 +269,13 @@ int RunEditor(const EditorCommandOptions& o)
     XCloseDisplay(display);
     return 1;
   }
-  ReportMissingArtwork(kCommand, *graphics);
+  if (ReportMissingArtwork(kCommand, *graphics))
+  {
+    plug->CloseWindow();
+    XDestroyWindow(display, top);
+    XCloseDisplay(display);
+    return 1;
+  }
   XMapWindow(display, top);
   XFlush(display);
   std::fprintf(stderr, "corvalstrip editor: window 0x%lx; close it or press Ctrl-C to quit\n",

@@ -54,11 +54,11 @@ void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options)
   };
 }
 
-void ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics)
+bool ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics, bool offerResources)
 {
   const auto& missing = graphics.GetMissingResources();
   if (missing.empty())
-    return;
+    return false;
   std::string names;
   for (size_t i = 0; i < missing.size(); ++i)
     names += (i ? ", " : "") + missing[i];
@@ -67,8 +67,9 @@ void ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics
   for (const std::string* dir : {&where.bundleResources, &where.sharedResources})
     if (!dir->empty())
       folders += (folders.empty() ? "" : ", ") + *dir;
-  std::fprintf(stderr, "corvalstrip %s: artwork missing or unreadable: %s (looked in %s; use --resources DIR)\n",
-               command, names.c_str(), folders.empty() ? "no resources folder" : folders.c_str());
+  std::fprintf(stderr, "corvalstrip %s: artwork missing or unreadable: %s (looked in %s%s)\n", command, names.c_str(),
+               folders.empty() ? "no resources folder" : folders.c_str(), offerResources ? "; use --resources DIR" : "");
+  return true;
 }
 
 void ReportError(const char* command, const std::string& message)

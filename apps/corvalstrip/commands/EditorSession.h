@@ -33,8 +33,10 @@ std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::
 void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options);
 
 // One line on stderr naming the artwork files that could not be loaded and where they were
-// looked for; nothing if all were found.
-void ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics);
+// looked for, and true; false, with nothing said, if all were found. The editor is not drawn
+// without its artwork: the command fails.
+// offerResources: the command has --resources, and the line says so.
+bool ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics, bool offerResources = true);
 
 // An error of the user's, on stderr.
 void ReportError(const char* command, const std::string& message);

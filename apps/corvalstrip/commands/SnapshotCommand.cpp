@@ -81,7 +81,8 @@ int RunSnapshot(const SnapshotOptions& o)
     ReportError(kCommand, "the editor could not be made");
     return 1;
   }
-  ReportMissingArtwork(kCommand, *graphics);
+  if (ReportMissingArtwork(kCommand, *graphics))
+    return 1;
   // A saved state opens the editor at its own scale unless --scale says otherwise.
   if (o.scaleGiven || o.settings.StatePath().empty())
     graphics->Resize(graphics->Width(), graphics->Height(), o.scale);
