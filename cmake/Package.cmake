@@ -5,6 +5,7 @@
 #   /usr/share/corvalstrip/resources/        the artwork of the program and both bundles, once,
 #                                            its font a link to fonts-roboto-unhinted's
 #   /usr/lib/corvalstrip/Corvalstrip.aaxplugin/  the bundle that `corvalstrip describe` loads
+#   /usr/lib/corvalstrip/drawing/            the library that the program's drawing commands load
 #   /usr/share/doc/corvalstrip/              the copyright file and the changelog
 # and whatever else those components install (manual pages, completions). The runtime
 # libraries the binaries link become the package's dependencies through dpkg-shlibdeps. The

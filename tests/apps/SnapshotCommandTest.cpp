@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <ostream>
 
@@ -294,6 +295,23 @@ TEST(Snapshot, FindsItsOwnArtworkWhenStartedFromThePath)
   EXPECT_EQ(status, 0) << err;
   EXPECT_EQ(err, "");
   EXPECT_TRUE(Picture(f.out.File("panel.png")).Ok());
+}
+
+// A copy of the program without its drawing library beside it: the commands that do not draw
+// run as ever, and one that draws fails and says what is missing.
+TEST(Snapshot, WithoutTheDrawingLibraryFailsAndSaysSo)
+{
+  Fixture f;
+  const std::string copy = f.out.File("corvalstrip");
+  ASSERT_EQ(std::system(("cp '" + std::string(CORVALSTRIP_EXE) + "' '" + copy + "'").c_str()), 0);
+  const std::string run = "cd '" + f.out.Path() + "' && HOME='" + f.home.Path() + "' ./corvalstrip ";
+  EXPECT_EQ(std::system((run + "--version >/dev/null").c_str()), 0);
+  const int status = std::system((run + "snapshot panel.png 2>stderr.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(ReadFile(f.out.File("stderr.txt")).find("drawing/corvalstrip-drawing.so, which draws, is missing"),
+            std::string::npos)
+    << ReadFile(f.out.File("stderr.txt"));
+  EXPECT_FALSE(Picture(f.out.File("panel.png")).Ok());
 }
 
 } // namespace

@@ -1,13 +1,9 @@
 #pragma once
-// Line charts drawn with Cairo in the colours of the strip's panel: painted steel behind, the
-// silk-screen cream for grid and texts, the name plate's gold and the knob caps' red, blue and
-// silver for the lines. A chart draws at any size into any Cairo context: with a font it has a
-// title, tick labels and a legend; without one it is the plot alone, edge to edge, for a
-// small display.
+// Line charts in the colours of the strip's panel: painted steel behind, the silk-screen cream
+// for grid and texts, the name plate's gold and the knob caps' red, blue and silver for the
+// lines. What a chart holds and where its plot lies; ChartDrawing.h draws it with Cairo.
 
 #include "PanelColours.h"
-
-#include <cairo.h>
 
 #include <cmath>
 #include <functional>
@@ -94,18 +90,18 @@ struct Rect
 // The nominal size the texts and lines are made for; other sizes scale them.
 inline constexpr double kNominalWidth = 960.0;
 inline constexpr double kNominalHeight = 540.0;
+// The margins around the plot for the texts at the nominal size, in pixels.
+inline constexpr double kMarginLeft = 64.0;
+inline constexpr double kMarginRight = 24.0;
+inline constexpr double kMarginTop = 66.0;
+inline constexpr double kMarginBottom = 56.0;
+
+// How much bigger than at the nominal size the texts and lines of a chart of this size are.
+double ChartScale(double width, double height);
 
 // Where the data goes in a chart of width x height: inside the margins for the texts, or the
 // whole surface without them. The horizontal axis spans it from left to right and the vertical
 // one from bottom to top.
 Rect PlotArea(double width, double height, bool withText);
-
-// Draws the chart over the rectangle (0, 0, width, height) of cr's user space. With font
-// nullptr no text is drawn.
-void DrawChart(cairo_t* cr, double width, double height, const Chart& chart, cairo_font_face_t* font);
-
-// A Cairo font face for the font file at path (TrueType or OpenType), or nullptr when it
-// cannot be read. The caller releases it with cairo_font_face_destroy.
-cairo_font_face_t* LoadFontFace(const std::string& path);
 
 } // namespace corvalstrip::analysis

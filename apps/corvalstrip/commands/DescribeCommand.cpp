@@ -3,8 +3,9 @@
 // and their components, an instance gives the parameters.
 
 #include "AAXHostSimulator.h"
-#include "BinaryLocation.h"
+#include "AtomicFile.h"
 #include "Commands.h"
+#include "ProgramFiles.h"
 
 #include <unistd.h>
 
@@ -21,29 +22,6 @@ namespace corvalstrip::app {
 namespace {
 
 constexpr const char* kBundleName = "Corvalstrip.aaxplugin";
-
-bool IsDirectory(const std::string& path)
-{
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The bundle beside the program, in the folder above it (where the build puts it), or where
-// an installation puts it (lib/corvalstrip beside bin).
-std::vector<std::string> BundleCandidates()
-{
-  const std::string program = iplug::ProgramPath();
-  std::string dir = program.empty() ? "." : iplug::FolderOf(program);
-  std::string parent = dir + "/..";
-  if (char* resolved = realpath(parent.c_str(), nullptr))
-  {
-    parent = resolved;
-    std::free(resolved);
-  }
-  if (parent.back() != '/')
-    parent += '/';
-  return {dir + "/" + kBundleName, parent + kBundleName, parent + "lib/corvalstrip/" + kBundleName};
-}
 
 std::string Hex(uint64_t value, int digits)
 {
@@ -350,7 +328,9 @@ int Run(const std::string& bundleOption, bool json)
   std::string path = bundleOption;
   if (path.empty())
   {
-    const std::vector<std::string> candidates = BundleCandidates();
+    // Beside the program, in the folder above it (where the build puts it), or where an
+    // installation puts it.
+    const std::vector<std::string> candidates = ProgramFileCandidates(kBundleName);
     for (const std::string& candidate : candidates)
     {
       if (IsDirectory(candidate))

@@ -5,11 +5,10 @@
 #include "Commands.h"
 #include "CompareGroup.h"
 #include "Corvalstrip.h"
-#include "EditorSession.h"
+#include "Drawing.h"
 #include "HarmonicSweep.h"
 #include "ResponseCharts.h"
 #include "ResponseCsv.h"
-#include "ResponsePng.h"
 #include "ResponseText.h"
 #include "Settings.h"
 #include "StripOptions.h"
@@ -34,7 +33,6 @@ using analysis::Chart;
 using analysis::ParamValues;
 using analysis::ResponseCurve;
 using analysis::ResponsePoint;
-using response::ChartsPng;
 using response::CurveSetup;
 using response::DefaultLabel;
 using response::HarmonicsCsv;
@@ -252,6 +250,10 @@ int RunResponse(const ResponseArgs& args)
   Job job;
   if (const int code = Prepare(args, job))
     return code;
+  // The charts are drawn by the drawing library, loaded before anything is measured.
+  const DrawingFunctions* drawing = job.csv ? nullptr : LoadDrawing("response");
+  if (!job.csv && !drawing)
+    return 1;
 
   const std::vector<double> frequencies = analysis::BelowNyquist(
     analysis::LogFrequencies(analysis::kLowestFrequency, analysis::kHighestFrequency, args.points), args.rate);
@@ -276,7 +278,8 @@ int RunResponse(const ResponseArgs& args)
     }
     if (job.csv)
       bytes = ResponseCsv(curves);
-    else if (!ChartsPng(MakeCharts(args, job, curves, latencies, own, frequencies), job.width, job.height, bytes, error))
+    else if (!drawing->chartsPng(MakeCharts(args, job, curves, latencies, own, frequencies), job.width, job.height,
+                                 bytes, error))
     {
       std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
       return 1;

@@ -315,4 +315,10 @@ bool SameFile(const std::string& a, const std::string& b)
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool IsDirectory(const std::string& path)
+{
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace corvalstrip::app

@@ -55,6 +55,9 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 // True when both names lead to one file (same device and inode, through any links).
 bool SameFile(const std::string& a, const std::string& b);
 
+// Whether path names an existing folder (through any links).
+bool IsDirectory(const std::string& path);
+
 // The folder part of a path ("." for a bare name) and the name part.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);

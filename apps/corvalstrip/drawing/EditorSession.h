@@ -16,18 +16,19 @@ namespace corvalstrip::app {
 
 struct EditorOptions
 {
-  std::string resources;                 // the artwork folder; empty: the default lookup
+  std::string resources;                 // the artwork folder; empty: ProgramResources()
   float displayScale = 0.0f;             // 0: the platform's own
   std::function<double()> clock;         // empty: the steady clock
 };
-
-// Whether path names an existing folder.
-bool IsDirectory(const std::string& path);
 
 // A new instance with the settings applied, for a command that shows its editor; nullptr
 // after a message on stderr when the artwork folder is not one or a setting is wrong.
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
                                                 const StripOptions& settings);
+
+// The program's artwork folder, found from where the program lies (iplug::ProgramPath), as the
+// editor of a plug-in library finds its own from where that library lies; empty if none exists.
+std::string ProgramResources();
 
 // Makes the instance's editor factory apply the options to every context it makes.
 void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options);

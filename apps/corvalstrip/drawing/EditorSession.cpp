@@ -1,8 +1,9 @@
 #include "EditorSession.h"
 
+#include "AtomicFile.h"
+#include "BinaryLocation.h"
+#include "ResourceLocator.h"
 #include "Settings.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -10,12 +11,6 @@
 #include <cstdlib>
 
 namespace corvalstrip::app {
-
-bool IsDirectory(const std::string& path)
-{
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
                                                 const StripOptions& settings)
@@ -37,6 +32,11 @@ std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::
   return plug;
 }
 
+std::string ProgramResources()
+{
+  return iplug::igraphics::ResourcesPathOf(iplug::ProgramPath(), MakeConfig().productName);
+}
+
 void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options)
 {
   auto make = plug.mMakeGraphicsFunc;
@@ -44,8 +44,7 @@ void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options)
     iplug::igraphics::IGraphics* graphics = make ? make() : nullptr;
     if (!graphics)
       return nullptr;
-    if (!options.resources.empty())
-      graphics->SetResourcesPath(options.resources);
+    graphics->SetResourcesPath(options.resources.empty() ? ProgramResources() : options.resources);
     if (options.displayScale > 0.0f)
       graphics->SetScreenScale(options.displayScale);
     if (options.clock)

@@ -3,8 +3,8 @@
 
 #include "ResponsePng.h"
 
-#include "CorvalstripConfig.h"
-#include "ResourceLocator.h"
+#include "ChartDrawing.h"
+#include "EditorSession.h"
 
 #include <cairo.h>
 
@@ -20,7 +20,7 @@ namespace {
 // or a common one installed on the system; nullptr if none can be read.
 cairo_font_face_t* ChartFont()
 {
-  const std::string resources = iplug::igraphics::DefaultBundleResourcesPath(MakeConfig().productName);
+  const std::string resources = ProgramResources();
   std::vector<std::string> candidates;
   if (!resources.empty())
     candidates.push_back(resources + "/Roboto-Regular.ttf");
