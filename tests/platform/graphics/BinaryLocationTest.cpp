@@ -1,12 +1,10 @@
+// Where the running code lies, and a program found as a shell finds it.
+
 #include "BinaryLocation.h"
+#include "GraphicsTestSupport.h"
 
-#include <ftw.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -18,25 +16,11 @@ class SearchFolders
 public:
   SearchFolders()
   {
-    char name[] = "/tmp/corvalstrip-path-XXXXXX";
-    const char* made = ::mkdtemp(name);
-    EXPECT_NE(made, nullptr);
-    char* resolved = made ? ::realpath(made, nullptr) : nullptr;
-    mRoot = resolved ? resolved : "/nonexistent";
-    std::free(resolved);
     for (const char* dir : {"a", "b", "real"})
       ::mkdir(Path(dir).c_str(), 0755);
   }
-  ~SearchFolders()
-  {
-    ::nftw(
-      mRoot.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-  }
-  SearchFolders(const SearchFolders&) = delete;
-  SearchFolders& operator=(const SearchFolders&) = delete;
 
-  std::string Path(const std::string& name) const { return mRoot + "/" + name; }
+  std::string Path(const std::string& name) const { return mDir.File(name); }
 
   void File(const std::string& name, mode_t mode) const
   {
@@ -45,7 +29,7 @@ public:
   }
 
 private:
-  std::string mRoot;
+  graphics_test::TempDir mDir;
 };
 
 struct SearchCase
