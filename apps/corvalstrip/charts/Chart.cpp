@@ -4,25 +4,33 @@
 
 namespace corvalstrip::analysis {
 
-Colour LineColour(int index)
+Colour PaletteColour(int index)
 {
-  static constexpr Colour kLines[] = {kGold, kRed, kBlue, kSilver, kLamp};
-  constexpr int n = static_cast<int>(sizeof kLines / sizeof kLines[0]);
-  return kLines[((index % n) + n) % n];
+  static constexpr Colour kPalette[kPaletteSize] = {
+    Hex(0xeacf83), // sand
+    Hex(0xc777fd), // violet
+    Hex(0x53b887), // green
+    Hex(0x8cc3fc), // sky
+    Hex(0x90faf3), // aqua
+    Hex(0xefa3c7), // pink
+    Hex(0xf28f29), // orange
+    Hex(0xb8fe60), // lime
+  };
+  return kPalette[((index % kPaletteSize) + kPaletteSize) % kPaletteSize];
 }
 
-double ChartScale(double width, double height)
+LineStyle CurveStyle(int index)
 {
-  return std::clamp(std::min(width / kNominalWidth, height / kNominalHeight), 0.25, 4.0);
+  static constexpr Stroke kStrokes[] = {Stroke::kSolid, Stroke::kDashed, Stroke::kDashDot};
+  const int round = std::max(0, index) / kPaletteSize;
+  return {PaletteColour(index), kStrokes[round % 3]};
 }
 
-Rect PlotArea(double width, double height, bool withText)
+Figure SingleChart(Chart chart)
 {
-  if (!withText)
-    return {0.5, 0.5, std::max(0.0, width - 1.0), std::max(0.0, height - 1.0)};
-  const double s = ChartScale(width, height);
-  return {kMarginLeft * s, kMarginTop * s, std::max(0.0, width - (kMarginLeft + kMarginRight) * s),
-          std::max(0.0, height - (kMarginTop + kMarginBottom) * s)};
+  Figure figure;
+  figure.panels.push_back(std::move(chart));
+  return figure;
 }
 
 } // namespace corvalstrip::analysis

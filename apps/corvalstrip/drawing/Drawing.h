@@ -40,9 +40,9 @@ struct DrawingFunctions
   int (*snapshot)(const SnapshotOptions& options);
   // The editor of a live instance in a window, until it is closed; the exit code.
   int (*editor)(const EditorCommandOptions& options);
-  // The charts one under the other, each width x height, as the bytes of a PNG file; false
+  // The figures one under the other, each width x height, as the bytes of a PNG file; false
   // with a message in error.
-  bool (*chartsPng)(const std::vector<analysis::Chart>& charts, int width, int height, std::string& png,
+  bool (*chartsPng)(const std::vector<analysis::Figure>& figures, int width, int height, std::string& png,
                     std::string& error);
 };
 
