@@ -5,7 +5,7 @@
 // gives the editor its window, its user-interface thread and its periodic call as a host does.
 
 #include "AAXHostWindow.h"
-#include "Drawing.h"
+#include "DrawingCommands.h"
 #include "EditorSession.h"
 #include "IGraphics.h"
 #include "IPlugAAX.h"

@@ -2,7 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CorvalstripLayout.h"
-#include "Drawing.h"
+#include "DrawingCommands.h"
 #include "EditorSession.h"
 #include "Settings.h"
 #include "IBubbleControl.h"
