@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +26,19 @@
 #include <unistd.h>
 
 namespace apptest {
+
+std::string CaseName(const char* what)
+{
+  std::string name;
+  for (const char* c = what; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c)))
+      name += *c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  while (!name.empty() && name.back() == '_')
+    name.pop_back();
+  return name;
+}
 
 TempDir::TempDir()
 {
@@ -171,9 +186,14 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.controllingTerminal >= 0 &&
+        (setsid() < 0 || ioctl(options.controllingTerminal, TIOCSCTTY, 0) != 0))
+      _exit(123);
     // Nothing else of the parent's stays open in the child (a pipe's other end would keep it
     // from ever seeing the end of its input).
     for (int fd = 3; fd < 1024; ++fd)
+      close(fd);
+    for (int fd : options.closedStreams)
       close(fd);
     // Whatever a program writes under a relative name lands beside its output, not in the tree.
     const size_t slash = outPath.find_last_of('/');
@@ -324,7 +344,10 @@ Terminal::Terminal()
 {
   mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (mMaster >= 0 && grantpt(mMaster) == 0 && unlockpt(mMaster) == 0)
-    mTerminal = open(ptsname(mMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  {
+    mName = ptsname(mMaster);
+    mTerminal = open(mName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
 }
 
 Terminal::~Terminal()

@@ -2,6 +2,7 @@
 // drawing library, or with --bundle the editor of a built plug-in bundle through the host
 // simulator.
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Drawing.h"
 #include "Settings.h"
@@ -17,7 +18,7 @@ void AddEditorCommand(CLI::App& app, Outcome& outcome)
                                                "(changes are printed; close the window or press Ctrl-C to quit)");
   options->settings.AddTo(*cmd);
   CLI::Option* resources =
-    cmd->add_option("--resources", options->resources, "The folder that holds the artwork files");
+    cmd->add_option("--resources", options->resources, "The folder that holds the artwork files")->type_name("DIR");
   cmd->add_option("--bundle", options->bundle,
                   "Open the editor of a built plug-in bundle (Corvalstrip.aaxplugin) through the host simulator, "
                   "as a host would; it uses the bundle's own artwork")
@@ -26,7 +27,7 @@ void AddEditorCommand(CLI::App& app, Outcome& outcome)
   cmd->footer(SettingOptions::ParameterHelp() + "\n" + StripOptions::OrderHelp());
   cmd->callback([options, &outcome] {
     const DrawingFunctions* drawing = LoadDrawing("editor");
-    outcome.exitCode = drawing ? drawing->editor(*options) : 1;
+    outcome.exitCode = drawing ? drawing->editor(*options) : kFileExit;
   });
 }
 

@@ -155,9 +155,10 @@ int RunBundleEditor(const EditorCommandOptions& o)
 {
   // The settings are read against the strip's parameters, then handed to the host as a host
   // hands over automation: normalised, by host ID.
-  std::unique_ptr<Corvalstrip> mirror = MakeEditorInstance(kCommand, "", o.settings);
+  int refused = 0;
+  std::unique_ptr<Corvalstrip> mirror = MakeEditorInstance(kCommand, "", o.settings, refused);
   if (!mirror)
-    return 1;
+    return refused;
   std::string error;
   std::shared_ptr<aaxhost::Bundle> bundle = aaxhost::Bundle::Load(o.bundle, error);
   if (!bundle)
@@ -224,9 +225,10 @@ int RunEditor(const EditorCommandOptions& o)
 {
   if (!o.bundle.empty())
     return RunBundleEditor(o);
-  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings);
+  int refused = 0;
+  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings, refused);
   if (!plug)
-    return 1;
+    return refused;
   std::string error;
 
   Display* display = XOpenDisplay(nullptr);

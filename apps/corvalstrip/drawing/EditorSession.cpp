@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "BinaryLocation.h"
+#include "CommandLine.h"
 #include "ResourceLocator.h"
 #include "Settings.h"
 
@@ -13,18 +14,20 @@
 namespace corvalstrip::app {
 
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
-                                                const StripOptions& settings)
+                                                const StripOptions& settings, int& exitCode)
 {
   if (!resources.empty() && !IsDirectory(resources))
   {
     ReportError(command, "--resources " + resources + " is not a folder");
+    exitCode = kFileExit;
     return nullptr;
   }
   StripSetup setup;
   std::string error;
-  if (!settings.Resolve(setup, error))
+  if (const SetupFault fault = settings.Resolve(setup, error); fault != SetupFault::kNone)
   {
     ReportError(command, error);
+    exitCode = ExitCodeOf(fault);
     return nullptr;
   }
   std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));

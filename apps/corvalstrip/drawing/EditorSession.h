@@ -22,9 +22,10 @@ struct EditorOptions
 };
 
 // A new instance with the settings applied, for a command that shows its editor; nullptr
-// after a message on stderr when the artwork folder is not one or a setting is wrong.
+// after a message on stderr, with the command's exit code, when the artwork folder is not one or
+// a setting is wrong.
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
-                                                const StripOptions& settings);
+                                                const StripOptions& settings, int& exitCode);
 
 // The program's artwork folder, found from where the program lies (iplug::ProgramPath), as the
 // editor of a plug-in library finds its own from where that library lies; empty if none exists.

@@ -1,6 +1,7 @@
 // corvalstrip snapshot's drawing: the editor drawn into a PNG file, without a window.
 
 #include "AtomicFile.h"
+#include "CommandLine.h"
 #include "CorvalstripLayout.h"
 #include "DrawingCommands.h"
 #include "EditorSession.h"
@@ -52,15 +53,16 @@ int RunSnapshot(const SnapshotOptions& o)
     ReportError(kCommand, o.out + " is a folder; give the name of the PNG file to write");
     return 1;
   }
-  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings);
+  int refused = 0;
+  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings, refused);
   if (!plug)
-    return 1;
+    return refused;
   std::string error;
   int bubbleParam = -1;
   if (!o.bubble.empty() && (bubbleParam = FindParam(o.bubble)) < 0)
   {
     ReportError(kCommand, "--bubble: there is no parameter \"" + o.bubble + "\"");
-    return 1;
+    return kUsageExit;
   }
 
   // A clock of our own: the bubble is drawn as it is once it has faded in.
@@ -86,7 +88,7 @@ int RunSnapshot(const SnapshotOptions& o)
     {
       ReportError(kCommand, std::string("--bubble: moving \"") + plug->GetParam(bubbleParam)->GetName() +
                               "\" shows no bubble (the knobs and the \"Oversampling\" switch do)");
-      return 1;
+      return kUsageExit;
     }
     controls.front()->GetActionFunction()(controls.front());
     *now += IBubbleControl::kFadeMs;
