@@ -27,6 +27,21 @@ inline constexpr const char* kStateChunkURI = "urn:com.hollowmerecraft:corvalstr
 // The property of the messages between the plug-in and its editor about the editor's size.
 inline constexpr const char* kEditorWordsURI = "urn:com.hollowmerecraft:corvalstrip:editor";
 
+// The plug-ins' own version (lv2:minorVersion, lv2:microVersion), apart from the project's: an
+// LV2 host takes a minor version of 0, or an odd minor or micro version, for a development
+// release, and by default does not show it. Released versions therefore step by two, and every
+// release that changes the bundle gets a new one, which both plug-ins share:
+//  - a fix or a change of the description that leaves every port as it is: the micro version
+//    goes up by 2;
+//  - an addition that keeps every port's index, symbol and type (a port appended at the end
+//    that hosts may leave unconnected, a preset, a feature): the minor version goes up by 2 and
+//    the micro version back to 0;
+//  - a port removed, or one whose index, symbol or type changes: hosts' saved sessions and
+//    presets would no longer fit, so this is a new major version, which LV2 gives as new plug-in
+//    URIs (kMonoURI, kStereoURI), the version starting again at 2.0.
+inline constexpr int kMinorVersion = 2;
+inline constexpr int kMicroVersion = 0;
+
 inline constexpr const char* kProjectName = "Corvalstrip";
 inline constexpr const char* kMaintainer = "Hollowmere Craft";
 inline constexpr const char* kLicenseURI = "http://opensource.org/licenses/isc";

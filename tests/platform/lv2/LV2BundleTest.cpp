@@ -125,6 +125,27 @@ TEST_P(BundlePlugin, IsValidAndNamedAsTheVariant)
   EXPECT_NE(bundle.find(std::string(kBundleName) + "/"), std::string::npos) << bundle;
 }
 
+// The plug-ins' own version as hosts read it: a release's, an even minor version above 0 and an
+// even micro version (0 or odd marks a development release, which hosts hide), as the bundle's
+// binding names it.
+TEST_P(BundlePlugin, CarriesTheReleasedVersionThatTheBindingNames)
+{
+  const auto version = [&](const char* predicate) {
+    LilvNodes* values = lilv_plugin_get_value(plugin, nodes.Uri(predicate));
+    const LilvNode* value = lilv_nodes_size(values) == 1 ? lilv_nodes_get(values, lilv_nodes_begin(values)) : nullptr;
+    const int number = value ? lilv_node_as_int(value) : -1;
+    lilv_nodes_free(values);
+    return number;
+  };
+  const int minor = version(LV2_CORE__minorVersion);
+  const int micro = version(LV2_CORE__microVersion);
+  EXPECT_EQ(minor, kMinorVersion);
+  EXPECT_EQ(micro, kMicroVersion);
+  EXPECT_GT(minor, 0);
+  EXPECT_EQ(minor % 2, 0);
+  EXPECT_EQ(micro % 2, 0);
+}
+
 TEST_P(BundlePlugin, AsksForNoFeatureAndOffersState)
 {
   LilvNodes* required = lilv_plugin_get_required_features(plugin);
