@@ -9,6 +9,7 @@
 #include "Corvalstrip.h"
 #include "OSAA.h"
 #include "PlainBlockProcessor.h"
+#include "TableReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -202,31 +203,12 @@ void LibraryCallsOnly(benchmark::State& state, const Configuration& c, bool ever
   SetCounters(state);
 }
 
-// Keeps the console output and remembers, per benchmark, the fastest repetition's CPU time
-// per iteration (one block), for the table at the end.
-class TableReporter : public benchmark::ConsoleReporter
+// The table at the end: per benchmark, the fastest repetition's CPU time per iteration (one
+// block).
+void KeepBlockTime(const TableReporter::Run& run, TableReporter& table)
 {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-    {
-      // Single repetitions, or the "min" statistic when only aggregates are reported.
-      const bool single = run.run_type == Run::RT_Iteration;
-      const bool minimum = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (!(single || minimum) || run.error_occurred || run.iterations == 0)
-        continue;
-      const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      const std::string name = run.run_name.function_name;
-      auto it = fastest.find(name);
-      if (it == fastest.end() || seconds < it->second)
-        fastest[name] = seconds;
-    }
-  }
-
-  std::map<std::string, double> fastest;
-};
+  table.Keep(run.run_name.function_name, TableReporter::PerIteration(run.cpu_accumulated_time, run));
+}
 
 std::string Name(const char* kind, const Configuration& c)
 {
@@ -277,7 +259,7 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
-  TableReporter reporter;
+  TableReporter reporter(KeepBlockTime);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter.fastest);
   benchmark::Shutdown();

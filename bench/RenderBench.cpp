@@ -9,6 +9,7 @@
 #include "RenderPool.h"
 #include "Renderer.h"
 #include "Settings.h"
+#include "TableReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -212,40 +213,18 @@ void RenderJobs(benchmark::State& state, const Configuration& c)
     benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Remembers, per benchmark, the fastest repetition's time per iteration: CPU time for the
-// strip's processing alone and for one render (the work done), and wall time for the renders
-// run side by side and, separately, for one render (which also waits for the output to reach
-// the disk before it is renamed into place).
-class TableReporter : public benchmark::ConsoleReporter
+// The table at the end: per benchmark, the fastest repetition's time per iteration: CPU time
+// for the strip's processing alone and for one render (the work done), and wall time for the
+// renders run side by side and, separately, for one render (which also waits for the output to
+// reach the disk before it is renamed into place).
+void KeepRenderTimes(const TableReporter::Run& run, TableReporter& table)
 {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-    {
-      const bool single = run.run_type == Run::RT_Iteration;
-      const bool minimum = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (!(single || minimum) || run.error_occurred || run.iterations == 0)
-        continue;
-      const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-      const bool jobs = name.rfind("jobs/", 0) == 0;
-      Keep(name, (jobs ? run.real_accumulated_time : run.cpu_accumulated_time) / static_cast<double>(run.iterations));
-      if (name.rfind("render/", 0) == 0)
-        Keep("wall " + name, run.real_accumulated_time / static_cast<double>(run.iterations));
-    }
-  }
-
-  std::map<std::string, double> fastest;
-
-private:
-  void Keep(const std::string& name, double seconds)
-  {
-    auto it = fastest.find(name);
-    if (it == fastest.end() || seconds < it->second)
-      fastest[name] = seconds;
-  }
-};
+  const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+  const bool jobs = name.rfind("jobs/", 0) == 0;
+  table.Keep(name, TableReporter::PerIteration(jobs ? run.real_accumulated_time : run.cpu_accumulated_time, run));
+  if (name.rfind("render/", 0) == 0)
+    table.Keep("wall " + name, TableReporter::PerIteration(run.real_accumulated_time, run));
+}
 
 std::vector<int> JobCounts()
 {
@@ -321,7 +300,7 @@ int main(int argc, char** argv)
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
   TheFiles();
-  TableReporter reporter;
+  TableReporter reporter(KeepRenderTimes);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter.fastest);
   benchmark::Shutdown();

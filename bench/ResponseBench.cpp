@@ -2,6 +2,7 @@
 // a chart's worth of frequencies, and a small chart drawn without texts. A display that redraws
 // the curve when a setting changes pays this once per change, off the audio thread.
 
+#include "ChartDrawing.h"
 #include "ResponseCharts.h"
 #include "StripResponse.h"
 
@@ -47,7 +48,7 @@ void DrawSmallChart(benchmark::State& state)
   const std::vector<double> frequencies = LogFrequencies(kLowestFrequency, kHighestFrequency, 64);
   std::vector<ResponsePoint> points(frequencies.size());
   MeasureResponse(Setting(), 48000, frequencies, points);
-  const std::vector<ResponseCurve> curves = {{"", points}};
+  const std::vector<ResponseCurve> curves = {{"", points, "", {}}};
   const Chart chart = MakeMagnitudeChart(curves, {}, "");
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 80);
   for (auto _ : state)

@@ -3,6 +3,8 @@
 // frequency about 43.1 Hz) by the bilinear transform without pre-warping; its corner moves up
 // by designing at the rate divided by 1.6, 3.2 or 6.4. Runs at the host rate.
 
+#include "DirectForm.h"
+
 namespace corvalstrip {
 
 class F73
@@ -14,17 +16,7 @@ public:
   void Calc(double rate, int selection);
 
   // One sample, direct form I; a0 is not normalised to 1.
-  double Process(double x)
-  {
-    x0 = x;
-    const double y = (((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2) / a0;
-    y0 = y;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
+  double Process(double x) { return DirectFormStep(*this, x); }
 
   double x0 = 0.0; // the latest input
   double y0 = 0.0; // the latest output

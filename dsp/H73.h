@@ -3,6 +3,8 @@
 // position g in 0-1 (0.5 flat) in its s^2 terms, by the bilinear transform without
 // pre-warping, inverting. Runs at twice the host rate and is re-designed every host sample.
 
+#include "DirectForm.h"
+
 namespace corvalstrip {
 
 class H73
@@ -15,28 +17,11 @@ public:
     const double gg = g * g;
     const double SN = ns + ng * g - nq * gg;
     const double SD = ds + dg * g - dq * gg;
-
-    const double R2 = R * R;
-    b0 = -(SN * R2 + nk * R + nc);
-    b1 = 2 * SN * R2 - 2 * nc;
-    b2 = -(SN * R2 - nk * R + nc);
-    a0 = SD * R2 + dk * R + dc;
-    a1 = -2 * SD * R2 + 2 * dc;
-    a2 = SD * R2 - dk * R + dc;
+    DesignInverting(*this, R, {SN, nk, nc, SD, dk, dc});
   }
 
   // One sample, direct form I; a0 is not normalised to 1.
-  double Process(double x)
-  {
-    x0 = x;
-    const double y = (((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2) / a0;
-    y0 = y;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
+  double Process(double x) { return DirectFormStep(*this, x); }
 
   double x0 = 0.0; // the latest input
   double y0 = 0.0; // the latest output

@@ -29,32 +29,21 @@ constexpr std::array<LowSet, 4> kSets{{
 
 } // namespace
 
+InvertingNetwork LowShelfNetwork(double b, int set)
+{
+  const LowSet& k = kSets[static_cast<unsigned>(set - 1)];
+  const double x = b * (1 - b);
+  return {k.ns * x, k.nx * x + k.nm, k.nb * b + k.nc, k.ds * x, k.dx * x + k.dm, k.dc - k.nb * b - k.dw * (b * b)};
+}
+
 void L73::Calc(double R, double b, int selection)
 {
   if (static_cast<unsigned>(selection) > 4u)
     return;
   if (selection == 0)
-  {
-    b = 0.5;
-    selection = 1;
-  }
-  const LowSet& k = kSets[static_cast<unsigned>(selection - 1)];
-
-  const double x = b * (1 - b);
-  const double N2 = k.ns * x;
-  const double N1 = k.nx * x + k.nm;
-  const double N0 = k.nb * b + k.nc;
-  const double D2 = k.ds * x;
-  const double D1 = k.dx * x + k.dm;
-  const double D0 = k.dc - k.nb * b - k.dw * (b * b);
-
-  const double R2 = R * R;
-  b0 = -(N2 * R2 + N1 * R + N0);
-  b1 = 2 * N2 * R2 - 2 * N0;
-  b2 = -(N2 * R2 - N1 * R + N0);
-  a0 = D2 * R2 + D1 * R + D0;
-  a1 = -2 * D2 * R2 + 2 * D0;
-  a2 = D2 * R2 - D1 * R + D0;
+    DesignInverting(*this, R, LowShelfNetwork(0.5, 1));
+  else
+    DesignInverting(*this, R, LowShelfNetwork(b, selection));
 }
 
 } // namespace corvalstrip

@@ -3,7 +3,13 @@
 // position b in 0-1, 0.5 flat) by the bilinear transform without pre-warping, inverting. Runs at
 // the host rate but is designed at three times it, which puts its corners at a third.
 
+#include "DirectForm.h"
+
 namespace corvalstrip {
+
+// The analogue network of frequency set `set` (1-4, "35Hz" to "220Hz") with the control at
+// position b, which L73 designs from.
+InvertingNetwork LowShelfNetwork(double b, int set);
 
 class L73
 {
@@ -14,17 +20,7 @@ public:
   void Calc(double R, double b, int selection);
 
   // One sample, direct form I; a0 is not normalised to 1.
-  double Process(double x)
-  {
-    x0 = x;
-    const double y = (((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2) / a0;
-    y0 = y;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
+  double Process(double x) { return DirectFormStep(*this, x); }
 
   double x0 = 0.0; // the latest input
   double y0 = 0.0; // the latest output

@@ -1,5 +1,7 @@
 #include "M73.h"
 
+#include "L73.h"
+
 #include <array>
 
 namespace corvalstrip {
@@ -30,15 +32,6 @@ constexpr std::array<MidSet, 6> kSets{{
    1.43266654125644e-10, 1.99094977984531e-6, 2.37819322128667e-5, 7.16333270628218e-6, 0.0895416588285273},
 }};
 
-// "Off": the low shelf's first set with its control at the centre (b = 0.5, b(1 - b) = 0.25),
-// flat and inverting like the active settings.
-constexpr double kOffN2 = 0.25 * 1.57474333015855e-9;
-constexpr double kOffN1 = 0.25 * 6.34977149257483e-7 + 1.75902180496434e-6;
-constexpr double kOffN0 = 0.5 * 0.00138479059146578 + 0.00018267450355506;
-constexpr double kOffD2 = 0.25 * 1.57477482502516e-9;
-constexpr double kOffD1 = 0.25 * 6.34989848800468e-7 + 1.75905698540044e-6;
-constexpr double kOffD0 = 0.00156748259641683 - 0.5 * 0.00138479059146578 - 0.25 * 3.21564180260798e-23;
-
 } // namespace
 
 void M73::Calc(double R, double b, int selection)
@@ -46,15 +39,11 @@ void M73::Calc(double R, double b, int selection)
   if (static_cast<unsigned>(selection) > 6u)
     return;
 
-  const double R2 = R * R;
+  // "Off": the low shelf's first set with its control at the centre, flat and inverting like
+  // the active settings.
   if (selection == 0)
   {
-    b0 = -(kOffN2 * R2 + kOffN1 * R + kOffN0);
-    b1 = 2 * kOffN2 * R2 - 2 * kOffN0;
-    b2 = -(kOffN2 * R2 - kOffN1 * R + kOffN0);
-    a0 = kOffD2 * R2 + kOffD1 * R + kOffD0;
-    a1 = -2 * kOffD2 * R2 + 2 * kOffD0;
-    a2 = kOffD2 * R2 - kOffD1 * R + kOffD0;
+    DesignInverting(*this, R, LowShelfNetwork(0.5, 1));
     return;
   }
 
@@ -62,13 +51,7 @@ void M73::Calc(double R, double b, int selection)
   const double bb = b * b;
   const double N1 = k.nk - k.nl * b - k.nq * bb;
   const double D1 = k.dk + k.dl * b - k.dq * bb;
-
-  b0 = -(k.ns * R2 + N1 * R + k.nc);
-  b1 = 2 * k.ns * R2 - 2 * k.nc;
-  b2 = -(k.ns * R2 - N1 * R + k.nc);
-  a0 = k.ds * R2 + D1 * R + k.dc;
-  a1 = -2 * k.ds * R2 + 2 * k.dc;
-  a2 = k.ds * R2 - D1 * R + k.dc;
+  DesignInverting(*this, R, {k.ns, N1, k.nc, k.ds, D1, k.dc});
 }
 
 } // namespace corvalstrip

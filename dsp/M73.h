@@ -3,6 +3,8 @@
 // position b in 0-1: 0.05 full boost, 0.95 full cut, 0.5 flat) by the bilinear transform
 // without pre-warping, inverting. Runs at twice the host rate.
 
+#include "DirectForm.h"
+
 namespace corvalstrip {
 
 class M73
@@ -14,17 +16,7 @@ public:
   void Calc(double R, double b, int selection);
 
   // One sample, direct form I; a0 is not normalised to 1.
-  double Process(double x)
-  {
-    x0 = x;
-    const double y = (((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2) / a0;
-    y0 = y;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
+  double Process(double x) { return DirectFormStep(*this, x); }
 
   double x0 = 0.0; // the latest input
   double y0 = 0.0; // the latest output

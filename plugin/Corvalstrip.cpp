@@ -1,4 +1,5 @@
 #include "Corvalstrip.h"
+#include "ParamTable.h"
 
 #include <cmath>
 
@@ -6,10 +7,12 @@ namespace corvalstrip {
 
 namespace {
 
-// (v - inMin) / (inMax - inMin) * (outMax - outMin) + outMin, in this order.
-double Map(double v, double inMin, double inMax, double outMin, double outMax)
+// The value v of parameter paramIdx, taken from its range (the parameter table's) onto
+// [outMin, outMax]: (v - min) / (max - min) * (outMax - outMin) + outMin, in this order.
+double Map(int paramIdx, double v, double outMin, double outMax)
 {
-  return (v - inMin) / (inMax - inMin) * (outMax - outMin) + outMin;
+  const ParamSpec& range = kParamTable[static_cast<size_t>(paramIdx)];
+  return (v - range.min) / (range.max - range.min) * (outMax - outMin) + outMin;
 }
 
 // Decibels to linear gain.
@@ -45,14 +48,14 @@ void Corvalstrip::OnParamChange(int paramIdx)
 
   switch (paramIdx)
   {
-    case kPreampGain: drive.store(Lin(Map(v, -24.0, 24.0, -40.0, 20.0)), relaxed); break;
+    case kPreampGain: drive.store(Lin(Map(kPreampGain, v, -40.0, 20.0)), relaxed); break;
     case kOutputTrim: trim.store(Lin(v), relaxed); break;
     case kHighPass: highPass.store(whole, relaxed); break;
     case kLowFreq: lowFreq.store(whole, relaxed); break;
-    case kLowGain: lowGain.store(Map(v, -15.0, 15.0, 0.05, 0.95), relaxed); break;
+    case kLowGain: lowGain.store(Map(kLowGain, v, 0.05, 0.95), relaxed); break;
     case kMidFreq: midFreq.store(whole, relaxed); break;
-    case kMidGain: midGain.store(Map(v, -15.0, 15.0, 0.95, 0.05), relaxed); break;
-    case kHighGain: highGain.store(Map(v, -15.0, 15.0, 0.0, 1.0), relaxed); break;
+    case kMidGain: midGain.store(Map(kMidGain, v, 0.95, 0.05), relaxed); break;
+    case kHighGain: highGain.store(Map(kHighGain, v, 0.0, 1.0), relaxed); break;
     case kBypass:
       if (whole == 1 || whole == 0)
         active.store(whole, relaxed);

@@ -1,5 +1,6 @@
 #include "CorvalstripConfig.h"
 
+#include "EditorPlacement.h"
 #include "IEditorDelegate.h"
 #include "ParamTable.h"
 
@@ -21,12 +22,13 @@ iplug::Config MakeConfig()
   c.plugDoesChunks = true;
   c.plugHasUI = true;
   c.plugHostResize = false;
-  c.plugWidth = 248;
-  c.plugHeight = 662;
-  c.plugMinWidth = 124;
-  c.plugMinHeight = 331;
-  c.plugMaxWidth = 496;
-  c.plugMaxHeight = 1324;
+  // The panel's size, and half and twice that.
+  c.plugWidth = kPanelWidth;
+  c.plugHeight = kPanelHeight;
+  c.plugMinWidth = kPanelWidth / 2;
+  c.plugMinHeight = kPanelHeight / 2;
+  c.plugMaxWidth = 2 * kPanelWidth;
+  c.plugMaxHeight = 2 * kPanelHeight;
   c.bundleID = "com.hollowmerecraft.corvalstrip";
   c.aaxPluginNameStr = "Corvalstrip";
   c.aaxMfrStr = "Hollowmere Craft";

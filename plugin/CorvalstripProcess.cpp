@@ -581,7 +581,7 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug:
   }
 
   // C. Latency report.
-  const int latency = active.load(relaxed) * oversampleLatency.load(relaxed);
+  const int latency = LatencyOfSettings();
   if (latency != GetLatency())
     SetLatency(latency);
 }

@@ -4,7 +4,9 @@
 // the settings and smoothed controls), which are gathered before the designs are made.
 
 #include "Corvalstrip.h"
+#include "SameBits.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -14,6 +16,8 @@ namespace corvalstrip {
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
+
+using iplug::SameBits;
 
 // One pair of fixed colour filters: identical for both channels, the frequency in hertz
 // passed to the design divided by the rate.

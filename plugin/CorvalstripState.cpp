@@ -1,6 +1,5 @@
-// The plug-in's state, as hosts store it in their sessions: 100 bytes, little-endian, with no
-// header. Offset 0 the editor width (int32), 4 its height (int32), 8 its scale (float32), then
-// from 12 the eleven parameter values as float64 in index order, each in its own units.
+// The plug-in's state, as hosts store it in their sessions: the editor's words, then the eleven
+// parameter values, as StateLayout.h lays them out (kStateBytes in all, StateSize.h).
 
 #include "Corvalstrip.h"
 

@@ -14,27 +14,49 @@
 
 namespace corvalstrip {
 
-struct PresetValues
+// A preset's value of one parameter. It has no default, so that a preset that leaves a
+// parameter out does not compile.
+struct PresetValue
 {
-  double preampGain;
-  double outputTrim;
-  double highPass;
-  double lowFreq;
-  double lowGain;
-  double midFreq;
-  double midGain;
-  double highGain;
-  double bypass;
-  double micPre;
-  double oversampling;
+  constexpr PresetValue(double v)
+    : value(v)
+  {
+  }
+  constexpr operator double() const { return value; }
+
+  double value;
 };
 
-// The fields of PresetValues in parameter-index order.
-inline constexpr std::array<double PresetValues::*, kNumParams> kPresetFields{
-  &PresetValues::preampGain, &PresetValues::outputTrim, &PresetValues::highPass, &PresetValues::lowFreq,
-  &PresetValues::lowGain,    &PresetValues::midFreq,    &PresetValues::midGain,  &PresetValues::highGain,
-  &PresetValues::bypass,     &PresetValues::micPre,     &PresetValues::oversampling,
+// One value per parameter, named after it. A parameter added to the table needs its field here
+// (the size is checked below) and in every preset (each field must be given).
+struct PresetValues
+{
+  PresetValue preampGain;
+  PresetValue outputTrim;
+  PresetValue highPass;
+  PresetValue lowFreq;
+  PresetValue lowGain;
+  PresetValue midFreq;
+  PresetValue midGain;
+  PresetValue highGain;
+  PresetValue bypass;
+  PresetValue micPre;
+  PresetValue oversampling;
 };
+static_assert(sizeof(PresetValues) == kNumParams * sizeof(PresetValue), "one field of PresetValues per parameter");
+
+// The fields of PresetValues in parameter-index order, exactly one per parameter.
+template <class... Fields>
+constexpr std::array<PresetValue PresetValues::*, kNumParams> PresetFields(Fields... fields)
+{
+  static_assert(sizeof...(Fields) == kNumParams, "one field of PresetValues per parameter, in index order");
+  return {fields...};
+}
+
+inline constexpr std::array<PresetValue PresetValues::*, kNumParams> kPresetFields = PresetFields(
+  &PresetValues::preampGain, &PresetValues::outputTrim, &PresetValues::highPass, &PresetValues::lowFreq,
+  &PresetValues::lowGain, &PresetValues::midFreq, &PresetValues::midGain, &PresetValues::highGain,
+  &PresetValues::bypass, &PresetValues::micPre, &PresetValues::oversampling);
 
 struct FactoryPreset
 {
@@ -48,7 +70,7 @@ struct FactoryPreset
 
 // Gains are in dB; the output trims bring the level of a typical source of each kind back to
 // about where it went in.
-inline constexpr std::array<FactoryPreset, 10> kFactoryPresets{{
+inline constexpr auto kFactoryPresets = std::to_array<FactoryPreset>({
   {"Clean Vocal Lift", "presence and air for a vocal, rumble removed, the preamp kept clean",
    {.preampGain = -6, .outputTrim = -1, .highPass = 2 /* 80Hz */, .lowFreq = 0 /* OFF */, .lowGain = 0,
     .midFreq = 4 /* 3.2kHz */, .midGain = 3, .highGain = 5, .bypass = 1, .micPre = 0, .oversampling = 0}},
@@ -79,17 +101,16 @@ inline constexpr std::array<FactoryPreset, 10> kFactoryPresets{{
   {"Console Colour", "only the preamp, driven gently and oversampled; the equaliser flat",
    {.preampGain = 6, .outputTrim = 0, .highPass = 0 /* OFF */, .lowFreq = 0 /* OFF */, .lowGain = 0,
     .midFreq = 0 /* OFF */, .midGain = 0, .highGain = 0, .bypass = 1, .micPre = 0, .oversampling = 1}},
-}};
+});
 
-// The factory preset that name names (in any case, its words separated by spaces, '-' or '_'),
-// or nullptr.
+// The factory preset that name names (as NameKey matches names), or nullptr.
 inline const FactoryPreset* FindFactoryPreset(std::string_view name)
 {
-  const std::string wanted = NameSymbol(name);
+  const std::string wanted = NameKey(name);
   if (wanted.empty())
     return nullptr;
   for (const FactoryPreset& preset : kFactoryPresets)
-    if (NameSymbol(preset.name) == wanted)
+    if (NameKey(preset.name) == wanted)
       return &preset;
   return nullptr;
 }

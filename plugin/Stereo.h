@@ -11,9 +11,8 @@
 // on Pair are the lane-wise operations of the SSE2 intrinsics.
 
 #include "Biquad.h"
+#include "SameBits.h"
 
-#include <bit>
-#include <cstdint>
 #include <emmintrin.h>
 #include <type_traits>
 
@@ -90,17 +89,15 @@ inline double RoundToFloat(double v)
   return _mm_cvtsd_f64(_mm_cvtss_sd(_mm_setzero_pd(), _mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(v))));
 }
 
-// Both lanes hold exactly the bits of `other`'s lanes.
+// Both lanes hold exactly the bits of `other`'s lanes; a double is the same to the bit as
+// another double as iplug::SameBits judges it.
 inline bool SameBits(Pair a, Pair b)
 {
   const __m128i x = _mm_xor_si128(_mm_castpd_si128(a), _mm_castpd_si128(b));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xFFFF;
 }
 
-inline bool SameBits(double a, double b)
-{
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
+using iplug::SameBits;
 
 // Writes the lanes to the channels' buffers at k: both, or in mono the left.
 inline void StoreLanes(Pair v, double* left, double* right, int k)

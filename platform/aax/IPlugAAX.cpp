@@ -1,6 +1,7 @@
 #include "IPlugAAX.h"
 
 #include "HostParamID.h"
+#include "StateLayout.h"
 
 #include <cmath>
 #include <cstring>
@@ -232,8 +233,7 @@ AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* record, AAX_CBoo
   }
   // The values start after the three editor words, which take no part. A record too short
   // to hold every value cannot equal the current state; its data area is not read at all.
-  constexpr int kValuesStart = 12;
-  const int needed = kValuesStart + 8 * NParams();
+  const int needed = state::Bytes(NParams());
   if (record->fSize < needed)
   {
     *isEqual = 0;
@@ -244,8 +244,8 @@ AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* record, AAX_CBoo
   bool equal = true;
   for (int i = 0; i < NParams() && equal; ++i)
   {
-    double stored = 0.0;
-    chunk.Get(&stored, kValuesStart + 8 * i);
+    state::Value stored = 0.0;
+    chunk.Get(&stored, state::ValueAt(i));
     const float difference = static_cast<float>(GetParam(i)->Value()) - static_cast<float>(stored);
     equal = static_cast<double>(std::fabs(difference)) < 1e-5;
   }

@@ -4,9 +4,7 @@
 #include "IPlugAPIBase.h"
 #include "X11Window.h"
 
-#include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "CairoFont.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -20,25 +18,6 @@
 
 namespace iplug::igraphics {
 
-// One FreeType library per context; each font face made from it keeps it alive, since Cairo may
-// release a face after the context is gone.
-struct FreeTypeLibrary
-{
-  FT_Library library = nullptr;
-  FreeTypeLibrary()
-  {
-    if (FT_Init_FreeType(&library) != 0)
-      library = nullptr;
-  }
-  ~FreeTypeLibrary()
-  {
-    if (library)
-      FT_Done_FreeType(library);
-  }
-  FreeTypeLibrary(const FreeTypeLibrary&) = delete;
-  FreeTypeLibrary& operator=(const FreeTypeLibrary&) = delete;
-};
-
 namespace {
 
 // Text in a font that could not be loaded is drawn in the first of these that exists.
@@ -48,22 +27,6 @@ constexpr const char* kFallbackFontFiles[] = {
   "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
   "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
 };
-
-struct FontFaceHolder
-{
-  FT_Face face;
-  std::shared_ptr<FreeTypeLibrary> library;
-};
-
-// Identifies the holder attached to a Cairo font face; only its address is used.
-const cairo_user_data_key_t kFontFaceKey{};
-
-void ReleaseFontFace(void* data)
-{
-  auto* holder = static_cast<FontFaceHolder*>(data);
-  FT_Done_Face(holder->face);
-  delete holder;
-}
 
 cairo_surface_t* DecodePng(const std::string& path)
 {
@@ -183,6 +146,7 @@ bool IGraphicsCairo::OpenPlatformWindow(void* parent)
   if (!window->Open(reinterpret_cast<uintptr_t>(parent), PixelWidth(), PixelHeight()))
     return false;
   mWindow = std::move(window);
+  mWindow->SetBackdrop(GetBackdropTop(), GetBackdropBottom());
   SetScreenScale(mWindow->ReadDisplayScale());
   return true;
 }
@@ -197,6 +161,11 @@ void* IGraphicsCairo::GetWindow() const
   return mWindow ? reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow->GetWindowID())) : nullptr;
 }
 
+bool IGraphicsCairo::VisiblePixelSize(int& width, int& height) const
+{
+  return mWindow && mWindow->VisibleSize(width, height);
+}
+
 void IGraphicsCairo::ProcessPlatformEvents()
 {
   if (mWindow)
@@ -207,6 +176,12 @@ void IGraphicsCairo::PlatformResize()
 {
   if (mWindow)
     mWindow->Resize(PixelWidth(), PixelHeight());
+}
+
+void IGraphicsCairo::PlatformBackdrop()
+{
+  if (mWindow)
+    mWindow->SetBackdrop(GetBackdropTop(), GetBackdropBottom());
 }
 
 void IGraphicsCairo::PlatformHideCursor(bool hide)
@@ -257,21 +232,9 @@ std::shared_ptr<const APIBitmap> IGraphicsCairo::DecodeImage(const std::string& 
 
 bool IGraphicsCairo::LoadPlatformFont(const char* fontID, const std::string& path)
 {
-  if (!mFreeType)
-    mFreeType = std::make_shared<FreeTypeLibrary>();
-  if (!mFreeType->library)
+  cairo_font_face_t* cairoFace = LoadFontFile(path);
+  if (!cairoFace)
     return false;
-  FT_Face face = nullptr;
-  if (FT_New_Face(mFreeType->library, path.c_str(), 0, &face) != 0)
-    return false;
-  cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-  auto* holder = new FontFaceHolder{face, mFreeType};
-  if (cairo_font_face_set_user_data(cairoFace, &kFontFaceKey, holder, ReleaseFontFace) != CAIRO_STATUS_SUCCESS)
-  {
-    cairo_font_face_destroy(cairoFace);
-    ReleaseFontFace(holder);
-    return false;
-  }
   if (auto it = mFonts.find(fontID); it != mFonts.end())
   {
     cairo_font_face_destroy(it->second);

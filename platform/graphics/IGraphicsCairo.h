@@ -13,7 +13,6 @@
 namespace iplug::igraphics {
 
 class X11Window;
-struct FreeTypeLibrary;
 
 class IGraphicsCairo : public IGraphics
 {
@@ -23,6 +22,7 @@ public:
 
   void CloseWindow() override;
   void* GetWindow() const override;
+  bool VisiblePixelSize(int& width, int& height) const override;
 
   void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, int srcX, int srcY, const IBlend* blend) override;
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr) override;
@@ -47,6 +47,7 @@ protected:
   bool OpenPlatformWindow(void* parent) override;
   void ProcessPlatformEvents() override;
   void PlatformResize() override;
+  void PlatformBackdrop() override;
   void PlatformHideCursor(bool hide) override;
   void BeginFrameDraw() override;
   void EndFrameDraw() override;
@@ -64,7 +65,6 @@ private:
   cairo_t* mCr = nullptr;
   cairo_surface_t* mMeasureSurface = nullptr;
   cairo_t* mMeasureCr = nullptr;
-  std::shared_ptr<FreeTypeLibrary> mFreeType;
   std::map<std::string, cairo_font_face_t*> mFonts;
   bool mFallbackFontTried = false;
   std::unique_ptr<X11Window> mWindow;

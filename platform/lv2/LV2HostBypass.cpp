@@ -8,8 +8,9 @@ namespace iplug {
 
 namespace {
 
-// The plug-in's share of the output at a point p (0-1) of a fade: rises from 0 to 1 with no
-// step at either end, and the two shares add up to one throughout.
+// The plug-in's share of the output at a point p (0-1) of a fade: the smoothstep 3p^2 - 2p^3,
+// which rises from 0 to 1 with no step in level or slope at either end; the two shares add up
+// to one throughout.
 double WetShare(double p)
 {
   return p * p * (3.0 - 2.0 * p);

@@ -1,5 +1,7 @@
 #include "IGEditorDelegate.h"
 
+#include "StateLayout.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -31,9 +33,10 @@ bool IGEditorDelegate::EditorResize(int viewWidth, int viewHeight)
 
 bool IGEditorDelegate::SerializeEditorState(IByteChunk& chunk) const
 {
-  const int32_t width = GetEditorWidth();
-  const int32_t height = GetEditorHeight();
-  const float scale = GetEditorScale();
+  // The first three words of the state, in the order and types of StateLayout.h.
+  const state::EditorWidth width = GetEditorWidth();
+  const state::EditorHeight height = GetEditorHeight();
+  const state::EditorScale scale = GetEditorScale();
   chunk.Put(&width);
   chunk.Put(&height);
   chunk.Put(&scale);
@@ -42,9 +45,9 @@ bool IGEditorDelegate::SerializeEditorState(IByteChunk& chunk) const
 
 int IGEditorDelegate::UnserializeEditorState(const IByteChunk& chunk, int startPos)
 {
-  int32_t width = 0;
-  int32_t height = 0;
-  float scale = 0.0f;
+  state::EditorWidth width = 0;
+  state::EditorHeight height = 0;
+  state::EditorScale scale = 0.0f;
   int pos = chunk.Get(&width, startPos);
   if (pos < 0)
     width = 0;

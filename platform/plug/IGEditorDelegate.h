@@ -27,7 +27,7 @@ public:
 
   // Appends width, height (int32) and scale (float32).
   bool SerializeEditorState(IByteChunk& chunk) const;
-  // Reads the three words at startPos; returns the position after them (12 bytes on), or -1
+  // Reads the three words at startPos; returns the position after them (StateLayout.h), or -1
   // if the chunk ends early (the words not read become 0). An open editor is resized to
   // them if they are usable, clamped to its size limits, and the words take the clamped
   // values at once; with no editor open they are remembered as read, for the next editor to

@@ -1,5 +1,7 @@
 #include "IPluginBase.h"
 
+#include "StateLayout.h"
+
 namespace iplug {
 
 IPluginBase::IPluginBase(int nParams, int nPresets)
@@ -14,7 +16,7 @@ bool IPluginBase::SerializeParams(IByteChunk& chunk) const
 {
   for (int i = 0; i < NParams(); ++i)
   {
-    const double v = GetParam(i)->Value();
+    const state::Value v = GetParam(i)->Value();
     chunk.Put(&v);
   }
   return true;
@@ -25,7 +27,7 @@ int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
   int pos = startPos;
   for (int i = 0; i < NParams() && pos >= 0; ++i)
   {
-    double v = 0.0;
+    state::Value v = 0.0;
     pos = chunk.Get(&v, pos);
     if (pos < 0)
       v = 0.0;

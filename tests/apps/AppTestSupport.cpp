@@ -1,8 +1,11 @@
 #include "AppTestSupport.h"
 
+#include "support/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <csignal>
@@ -12,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <memory>
 #include <poll.h>
 #include <pwd.h>
 #include <sstream>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +29,11 @@
 #include <unistd.h>
 
 namespace apptest {
+
+std::string CaseName(const char* what)
+{
+  return corvalstrip::test::TestName(what);
+}
 
 TempDir::TempDir()
 {
@@ -147,10 +157,49 @@ bool CanGiveOwnDev(std::string& why)
   return true;
 }
 
+namespace {
+
+// The program as the user nobody can reach it. The build tree may lie in a folder that nobody
+// cannot enter (a checkout under /root, or in a private temporary folder), so that user runs a
+// copy in a scratch folder of its own that everyone may search, made once per test process and
+// removed at its end.
+class ProgramForNobody
+{
+public:
+  ProgramForNobody()
+  {
+    mFolder.reset(new TempDir);
+    mPath = mFolder->Path(std::filesystem::path(CORVALSTRIP_PROGRAM).filename().string());
+    std::error_code ec;
+    std::filesystem::copy_file(CORVALSTRIP_PROGRAM, mPath, ec);
+    if (ec || chmod(mPath.c_str(), 0755) != 0 || chmod(mFolder->Path().c_str(), 0755) != 0)
+      mPath.clear();
+  }
+
+  // Empty when the copy could not be made; every folder above it must be searchable too,
+  // which the system's temporary folder is.
+  const std::string& Path() const { return mPath; }
+
+private:
+  std::unique_ptr<TempDir> mFolder;
+  std::string mPath;
+};
+
+const std::string& ProgramPathFor(const RunOptions& options)
+{
+  static const std::string program = CORVALSTRIP_PROGRAM;
+  if (!options.asNobody)
+    return program;
+  static const ProgramForNobody copy;
+  return copy.Path();
+}
+
+} // namespace
+
 Started StartProgram(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
                      const RunOptions& options)
 {
-  std::vector<std::string> argv = {CORVALSTRIP_PROGRAM};
+  std::vector<std::string> argv = {ProgramPathFor(options)};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargs;
   for (std::string& a : argv)
@@ -171,9 +220,14 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.controllingTerminal >= 0 &&
+        (setsid() < 0 || ioctl(options.controllingTerminal, TIOCSCTTY, 0) != 0))
+      _exit(123);
     // Nothing else of the parent's stays open in the child (a pipe's other end would keep it
     // from ever seeing the end of its input).
     for (int fd = 3; fd < 1024; ++fd)
+      close(fd);
+    for (int fd : options.closedStreams)
       close(fd);
     // Whatever a program writes under a relative name lands beside its output, not in the tree.
     const size_t slash = outPath.find_last_of('/');
@@ -324,7 +378,10 @@ Terminal::Terminal()
 {
   mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (mMaster >= 0 && grantpt(mMaster) == 0 && unlockpt(mMaster) == 0)
-    mTerminal = open(ptsname(mMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  {
+    mName = ptsname(mMaster);
+    mTerminal = open(mName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
 }
 
 Terminal::~Terminal()

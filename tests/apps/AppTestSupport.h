@@ -7,10 +7,15 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <vector>
 
 namespace apptest {
+
+// A test name from a case's description, as corvalstrip::test::TestName makes it ("/dev/tty as
+// the input" names "dev_tty_as_the_input").
+std::string CaseName(const char* what);
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempDir
@@ -29,6 +34,9 @@ public:
 private:
   std::string mPath;
 };
+
+// 32-bit float WAV, the format that keeps a strip's output exactly.
+inline constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 
 struct Sound
 {
@@ -70,6 +78,11 @@ struct RunOptions
   // the links /dev/stdout and /dev/fd), so that nothing the program does can reach the system's
   // /dev. Needs root (see CanGiveOwnDev).
   bool ownDev = false;
+  // A terminal (the terminal side of a Terminal) made the child's controlling terminal, in a
+  // session of its own, so that /dev/tty names it.
+  int controllingTerminal = -1;
+  // Standard streams (0, 1, 2) the child starts with closed, as a shell's <&- or >&- leaves them.
+  std::vector<int> closedStreams;
 };
 
 // Whether this test can give the program a /dev of its own; says why not otherwise.
@@ -98,6 +111,20 @@ ProgramResult WaitProgram(const Started& started);
 // Waits at most limit; a child still running then is killed and reported as timed out.
 ProgramResult WaitProgram(const Started& started, std::chrono::milliseconds limit);
 
+// Waits until cond() holds, looking every 10 ms; false after the limit.
+template <class Cond>
+bool WaitUntil(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!cond())
+  {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 // Whether the process has a descriptor open on path (as /proc shows it).
 bool HasOpen(pid_t pid, const std::string& path);
 // Whether the process has a descriptor open on any file in folder other than those named.
@@ -118,11 +145,13 @@ public:
   bool Ok() const { return mMaster >= 0 && mTerminal >= 0; }
   int Master() const { return mMaster; }
   int Fd() const { return mTerminal; } // the terminal side, for the program
+  const std::string& Name() const { return mName; } // the terminal side's device, /dev/pts/N
   void CloseTerminal();
 
 private:
   int mMaster = -1;
   int mTerminal = -1;
+  std::string mName;
 };
 
 // Everything readable from fd until its writer closes it, or until the limit passes.

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "AtomicFile.h"
 #include "PcmWords.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Words, PcmWordConversion,
                          testing::Values(WordsCase{"16-bit little-endian", {2, false}},
                                          WordsCase{"16-bit big-endian", {2, true}},
                                          WordsCase{"24-bit little-endian", {3, false}},
-                                         WordsCase{"24-bit big-endian", {3, true}}));
+                                         WordsCase{"24-bit big-endian", {3, true}}), corvalstrip::test::PrintedName{});
 
 // --- Files: the reader and writer beside libsndfile's own conversions ---
 
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                   FileCase{"CAF 24-bit stereo", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 2, true},
                   FileCase{"CAF little-endian 16-bit", SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 2, false},
                   FileCase{"AU 24-bit stereo", SF_FORMAT_AU | SF_FORMAT_PCM_24, 2, true},
-                  FileCase{"AU little-endian 16-bit mono", SF_FORMAT_AU | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 1, false}));
+                  FileCase{"AU little-endian 16-bit mono", SF_FORMAT_AU | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 1, false}), corvalstrip::test::PrintedName{});
 
 // 8-bit words (which libsndfile converts) are rounded to the nearest step as well, not taken to
 // the step below.

@@ -2,9 +2,12 @@
 // line, and their installation with the program.
 
 #include "AppTestSupport.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -89,6 +92,112 @@ TEST(ManualPage, HasEveryCommandAndEveryOptionTheHelpShows)
   EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
 }
 
+TEST(ManualPage, HasTheSectionsADebianUserLooksFor)
+{
+  const std::string page = apptest::ReadBytes(CORVALSTRIP_MAN_PAGE);
+  for (const char* section : {".SH \"FILES OF EVERY KIND\"\n", ".SH \"NOTHING LOST\"\n", ".SH EXIT STATUS\n",
+                              ".SH ENVIRONMENT\n", ".SH FILES\n", ".SH EXAMPLES\n", ".SH \"SEE ALSO\"\n"})
+    EXPECT_NE(page.find(section), std::string::npos) << section;
+  for (const char* word : {"\\fBTMPDIR\\fR", "XDG_MUSIC_DIR", "/usr/share/corvalstrip/resources", "\\fI/dev/tty\\fR",
+                           "\\fI/dev/pts/N\\fR", "SIGKILL", ".BR sox (1)"})
+    EXPECT_NE(page.find(word), std::string::npos) << word;
+}
+
+// Text with its runs of white space (and lines continued with a backslash) as single spaces, and
+// the program called by its name, as an installed program is.
+std::string Flattened(std::string text)
+{
+  for (size_t at = text.find("build/apps/corvalstrip"); at != std::string::npos; at = text.find("build/apps/corvalstrip"))
+    text.replace(at, 22, "corvalstrip");
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+  {
+    const bool continued = text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n';
+    if (continued || std::isspace(static_cast<unsigned char>(text[i])))
+    {
+      if (!out.empty() && out.back() != ' ')
+        out += ' ';
+      i += continued ? 1 : 0;
+    }
+    else
+      out += text[i];
+  }
+  return out;
+}
+
+// The examples of the manual page are the README's, so that the two cannot drift apart.
+TEST(ManualPage, EveryExampleIsOneOfTheReadmes)
+{
+  const std::string page = apptest::ReadBytes(CORVALSTRIP_MAN_PAGE);
+  const std::string readme = Flattened(apptest::ReadBytes(CORVALSTRIP_README));
+  const size_t start = page.find(".SH EXAMPLES\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = page.substr(start, page.find(".SH", start + 1) - start);
+  size_t examples = 0;
+  for (size_t from = section.find(".nf\n"); from != std::string::npos; from = section.find(".nf\n", from + 1))
+  {
+    std::string block = section.substr(from + 4, section.find(".fi\n", from) - from - 4);
+    for (size_t at = block.find("\\-"); at != std::string::npos; at = block.find("\\-"))
+      block.replace(at, 2, "-");
+    for (size_t at = block.find("\\e"); at != std::string::npos; at = block.find("\\e"))
+      block.replace(at, 2, "\\");
+    std::istringstream lines(block);
+    std::string joined;
+    for (std::string line; std::getline(lines, line);)
+    {
+      joined += line + "\n";
+      if (!line.empty() && line.back() == '\\')
+        continue;
+      EXPECT_NE(readme.find(Flattened(joined)), std::string::npos) << joined;
+      ++examples;
+      joined.clear();
+    }
+  }
+  EXPECT_GE(examples, 1u) << "the section holds its examples in .nf blocks";
+}
+
+// The words of a text, split at white space and at the bars of a Markdown table.
+std::vector<std::string> Words(const std::string& text)
+{
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word)
+    if (word != "|")
+      words.push_back(word);
+  return words;
+}
+
+TEST(ManualPage, HasTheTableOfTheGainKnobs)
+{
+  const std::string page = apptest::ReadBytes(CORVALSTRIP_MAN_PAGE);
+  const size_t section = page.find(".SH GAIN KNOBS\n");
+  ASSERT_NE(section, std::string::npos);
+  std::vector<std::vector<std::string>> pageLines;
+  std::istringstream lines(page.substr(section));
+  std::string line;
+  while (std::getline(lines, line))
+    pageLines.push_back(Words(line));
+  // Every row that corvalstrip response --table prints is a line of the section, its minus
+  // signs written for roff.
+  const apptest::ProgramResult table = apptest::RunProgram({"response", "--table"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  std::istringstream rows(table.out);
+  std::string row;
+  int found = 0;
+  while (std::getline(rows, row))
+  {
+    if (row.find("---") != std::string::npos)
+      continue;
+    std::vector<std::string> words = Words(row);
+    for (std::string& w : words)
+      w = Roffed(w);
+    EXPECT_NE(std::find(pageLines.begin(), pageLines.end(), words), pageLines.end()) << row;
+    ++found;
+  }
+  EXPECT_GT(found, 2);
+}
+
 TEST(ManualPage, IsWellFormedRoff)
 {
   int status = 0;
@@ -163,7 +272,19 @@ INSTANTIATE_TEST_SUITE_P(
                   CompletionCase{"render --highpass=8", {"80Hz"}, {}},
                   CompletionCase{"render -o ", {"mixes"}, {"take.wav"}},
                   CompletionCase{"render ", {"take.wav", "mixes"}, {}},
-                  CompletionCase{"help sn", {"snapshot"}, {}}));
+                  CompletionCase{"help sn", {"snapshot"}, {}},
+                  CompletionCase{"help state s", {"show", "save"}, {"presets", "snapshot"}},
+                  CompletionCase{"state ", {"presets", "show", "save"}, {"take.wav"}},
+                  CompletionCase{"state show War", {"Warm Vocal"}, {"Drum Bus"}},
+                  CompletionCase{"state show ", {"Drum Bus", "take.wav"}, {}},
+                  CompletionCase{"render --preset Dru", {"Drum Bus"}, {"Warm Vocal"}},
+                  CompletionCase{"render take.wav out.wav --preset ", {"Console Colour", "take.wav"}, {}},
+                  CompletionCase{"state save p --preset Kick", {"Kick and Low End"}, {}},
+                  CompletionCase{"render --oversampling o", {"on", "off", "out"}, {"in"}},
+                  CompletionCase{"render --bypass ", {"0", "1", "in", "out", "yes", "no", "true", "false"}, {}},
+                  CompletionCase{"state save p --mic-pre t", {"true"}, {"false"}},
+                  CompletionCase{"render --highpass ", {"80Hz", "OFF"}, {"on"}},
+                  CompletionCase{"state save --b", {"--binary", "--bypass"}, {"--block"}}), corvalstrip::test::PrintedName{});
 
 TEST(Installation, PutsTheManualPageAndTheCompletionBesideTheProgram)
 {
@@ -174,8 +295,12 @@ TEST(Installation, PutsTheManualPageAndTheCompletionBesideTheProgram)
                                   status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_TRUE(apptest::Exists(prefix.Path("bin/corvalstrip")));
-  EXPECT_EQ(apptest::ReadBytes(prefix.Path("share/man/man1/corvalstrip.1")),
-            apptest::ReadBytes(CORVALSTRIP_MAN_PAGE));
+  // The manual page compressed, as Debian has them, and without a name or time in the header.
+  const std::string page = prefix.Path("share/man/man1/corvalstrip.1.gz");
+  EXPECT_EQ(Capture("gzip -dc " + Quoted(page), status), apptest::ReadBytes(CORVALSTRIP_MAN_PAGE));
+  EXPECT_EQ(status, 0);
+  // The gzip header's flags (no file name) and time, bytes 3 to 7.
+  EXPECT_EQ(apptest::ReadBytes(page).substr(3, 5), std::string(5, '\0'));
   EXPECT_EQ(apptest::ReadBytes(prefix.Path("share/bash-completion/completions/corvalstrip")),
             apptest::ReadBytes(CORVALSTRIP_BASH_COMPLETION));
 }

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include "DeleteWindow.h"
+#include "support/TestNames.h"
 
 using namespace graphics_test;
 
@@ -157,19 +158,31 @@ TEST_P(EditorCommandWays, CtrlCEndsItCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Ways, EditorCommandWays,
                          testing::Values(Way{"this program's instance", false, 40},
-                                         Way{"the bundle's instance through the host simulator", true, 72}));
+                                         Way{"the bundle's instance through the host simulator", true, 72}), corvalstrip::test::PrintedName{});
 
-TEST_F(EditorCommand, ReportsMissingArtwork)
+TEST_F(EditorCommand, MissingArtworkIsNamedAndNoWindowIsShown)
 {
   TempDir empty;
   mProgram = std::make_unique<Program>(std::vector<std::string>{"editor", "--resources", empty.Path()}, mHome);
-  ASSERT_TRUE(mProgram->WaitForOutput("close it or press Ctrl-C", true, std::chrono::seconds(20)))
-    << mProgram->Err();
-  ::kill(mProgram->Pid(), SIGTERM);
-  const ProgramRun run = mProgram->Finish(std::chrono::seconds(10));
-  EXPECT_EQ(run.exitCode, 0);
+  const ProgramRun run = mProgram->Finish(std::chrono::seconds(20));
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("artwork missing or unreadable: BG.png, Roboto-Regular.ttf, SWITCH.png"), std::string::npos)
     << run.err;
+  EXPECT_EQ(run.err.find("close it or press Ctrl-C"), std::string::npos) << run.err;
+}
+
+// A copy of the built bundle without its artwork, in a folder of its own: its editor would find
+// none, so the host's editor is not opened.
+TEST(EditorCommandBundle, WithoutItsArtworkIsRefused)
+{
+  TempDir home, copy;
+  const std::string bundle = copy.File("Corvalstrip.aaxplugin");
+  const std::string cp = "cp -r '" + std::string(CORVALSTRIP_AAX_BUNDLE_DIR) + "' '" + bundle + "' && rm -r '" + bundle +
+                         "/Contents/Resources'";
+  ASSERT_EQ(std::system(cp.c_str()), 0);
+  const ProgramRun run = RunProgram({"editor", "--bundle", bundle}, home);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("the bundle's artwork is missing"), std::string::npos) << run.err;
 }
 
 TEST(EditorCommandWithoutDisplay, SaysSoAndFails)
@@ -191,7 +204,7 @@ TEST(EditorCommandArguments, ABadSettingIsRefusedBeforeAnyWindow)
 {
   TempDir home;
   const ProgramRun run = RunProgram({"editor", "--set", "Mid Freq=9"}, home);
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("\"Mid Freq\" cannot be \"9\""), std::string::npos) << run.err;
 }
 
@@ -229,6 +242,6 @@ INSTANTIATE_TEST_SUITE_P(
                   BundleRefusal{"a bad setting", {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--set", "Mid Freq=9"},
                                 "\"Mid Freq\" cannot be \"9\""},
                   BundleRefusal{"the bundle brings its own artwork",
-                                {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--resources", "/tmp"}, "excludes"}));
+                                {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--resources", "/tmp"}, "cannot be given together"}), corvalstrip::test::PrintedName{});
 
 } // namespace

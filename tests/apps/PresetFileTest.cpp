@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 #include "Corvalstrip.h"
 #include "StateFile.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     TextCase{"names in any case, symbols and host IDs", "mid freq=.7khz\npreamp-gain = -2.5\n8 = 4.5 dB\n",
              {{kMidFreq, 2}, {kPreampGain, -2.5}, {kHighGain, 4.5}}, ""},
     TextCase{"Windows line ends, a byte-order mark and no line end at the close",
-             "\xEF\xBB\xBFLow Gain = 1.5\r\nBypass = 0", {{kLowGain, 1.5}, {kBypass, 0}}, ""}));
+             "\xEF\xBB\xBFLow Gain = 1.5\r\nBypass = 0", {{kLowGain, 1.5}, {kBypass, 0}}, ""}), corvalstrip::test::PrintedName{});
 
 INSTANTIATE_TEST_SUITE_P(
   Refused, PresetLines,
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
              "dB\""},
     TextCase{"an empty file", "", {},
              "the preset file p sets no parameter: a preset holds lines of \"Name = value\", e.g. \"Preamp Gain = 6 "
-             "dB\""}));
+             "dB\""}), corvalstrip::test::PrintedName{});
 
 TEST(PresetLines, WrittenValuesReadBackExactly)
 {

@@ -3,6 +3,7 @@
 #include "ProgressBar.h"
 
 #include "AppTestSupport.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     LineCase{"a long name is shortened from its start",
              View("a-very-long-folder-name/and-a-longer-file-name-for-the-take-of-the-day.wav", 0.1, 1.0, 5.0), 80,
              {"...", "take-of-the-day.wav [", "5.0x"}},
-    LineCase{"a narrow terminal drops the bar", View("vocal.wav", 0.42, 3.0, 126.0), 44, {" 42%", "42.0x"}}));
+    LineCase{"a narrow terminal drops the bar", View("vocal.wav", 0.42, 3.0, 126.0), 44, {" 42%", "42.0x"}}), corvalstrip::test::PrintedName{});
 
 // The program itself, with its standard error on a terminal.
 TEST(ProgressBarOnATerminal, IsDrawnAndClearedWhileAFileRenders)

@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "StateFile.h"
 #include "StopRequest.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <numbers>
 #include <limits>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -24,6 +26,7 @@
 
 using namespace corvalstrip;
 using namespace corvalstrip::app;
+using apptest::kFloatWav;
 using apptest::ReadSound;
 using apptest::TempDir;
 using apptest::WriteSound;
@@ -31,7 +34,6 @@ using iplug::sample;
 
 namespace {
 
-constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 
 // Delays both channels by a fixed number of samples and reports that as its latency at the
 // end of every block, as the strip does. Counts resets and remembers when they came.
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                   LatencyCase{"file shorter than the latency, uncompensated", 80, 512, 30, false},
                   LatencyCase{"one frame", 16, 512, 1, true},
                   LatencyCase{"long block, short file", 16, 4096, 700, true},
-                  LatencyCase{"latency longer than the file and the block", 700, 64, 500, true}));
+                  LatencyCase{"latency longer than the file and the block", 700, 64, 500, true}),
+  corvalstrip::test::WhatName{});
 
 TEST(Render, BlocksLongerThan512ResetOnlyBeforeTheFirstBlock)
 {
@@ -295,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                   FormatCase{"W64 24-bit stereo", SF_FORMAT_W64 | SF_FORMAT_PCM_24, 2, 48000, true},
                   FormatCase{"CAF float stereo", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 2, 48000, true},
                   FormatCase{"Ogg Vorbis stereo 48k", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 48000, false},
-                  FormatCase{"Ogg Vorbis mono 44.1k", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, false}));
+                  FormatCase{"Ogg Vorbis mono 44.1k", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, false}), corvalstrip::test::PrintedName{});
 
 struct ConversionCase
 {
@@ -357,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
     ConversionCase{"lossy output has no bit depth", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 16, 0,
                    "--bits does not apply to Ogg output, which is lossy; leave it out"},
     ConversionCase{"Ogg Vorbis input keeps its bit depth out of it", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "", 24, 0,
-                   "--bits does not apply to Ogg output, which is lossy; leave it out"}));
+                   "--bits does not apply to Ogg output, which is lossy; leave it out"}), corvalstrip::test::PrintedName{});
 
 TEST(OutputFormatChoice, WhatTheEncoderRefusesOnlyAtTheStartIsReportedAndLeavesNothing)
 {
@@ -427,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ExtensionCase{"out.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, SF_FORMAT_RF64 | SF_FORMAT_PCM_24},
                   ExtensionCase{"out.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, SF_FORMAT_OGG | SF_FORMAT_OPUS},
                   ExtensionCase{"no-extension", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-                  ExtensionCase{".hidden", SF_FORMAT_CAF | SF_FORMAT_PCM_16, SF_FORMAT_CAF | SF_FORMAT_PCM_16}));
+                  ExtensionCase{".hidden", SF_FORMAT_CAF | SF_FORMAT_PCM_16, SF_FORMAT_CAF | SF_FORMAT_PCM_16}), corvalstrip::test::PrintedName{});
 
 struct NameCheckCase
 {
@@ -477,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "or leave --format out"},
     NameCheckCase{"Opus in .ogg", "out.ogg", "opus", true, ""},
     NameCheckCase{"WAVEX in .wav", "out.wav", "wavex", true, ""},
-    NameCheckCase{"RF64 in .wav", "out.wav", "rf64", true, ""}));
+    NameCheckCase{"RF64 in .wav", "out.wav", "rf64", true, ""}), corvalstrip::test::PrintedName{});
 
 // --- Integer output: clipping, rounding, dither ---
 
@@ -527,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, IntegerOutput,
                                          ClipCase{"WAV 24-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 24},
                                          ClipCase{"AIFF 16-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16},
                                          ClipCase{"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16},
-                                         ClipCase{"FLAC 24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24}));
+                                         ClipCase{"FLAC 24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24}), corvalstrip::test::PrintedName{});
 
 // A constant signal (level in steps of the output word), rendered to 16 or 24 bits; the words
 // read back, in steps.
@@ -584,6 +587,28 @@ TEST(Dither, TriangularDitherKeepsTheMeanAndStaysWithinOneAndAHalfSteps)
   EXPECT_NEAR(mean, 0.3, 0.02);
   // TPDF of one step adds a variance of 1/6 step^2 (plus that of rounding): clearly noisy.
   EXPECT_GT(sumSquares / n - mean * mean, 0.15);
+}
+
+// Digital silence dithered: the dither is the difference of two uniform values of one step
+// each, triangular over (-1, 1) steps, so the words are -1, 0 and +1 with the chances that
+// its area beyond a half step on either side gives: 1/8, 3/4, 1/8. (Rectangular dither of the
+// same width would give 1/4, 1/2, 1/4; of one step's width, silence alone.)
+TEST(Dither, DigitalSilenceBecomesWordsOfTheTriangularDistribution)
+{
+  TempDir dir;
+  for (int bits : {16, 24})
+  {
+    const std::vector<int> words = RenderSmallConstant(true, 0.0f, dir, "silence.wav", bits, 96000);
+    ASSERT_EQ(words.size(), 96000u);
+    std::map<int, double> share;
+    for (int w : words)
+      share[w] += 1.0 / static_cast<double>(words.size());
+    ASSERT_EQ(share.size(), 3u) << bits << " bits: only -1, 0 and +1";
+    // Six standard deviations of a share counted over 96000 words.
+    EXPECT_NEAR(share[-1], 0.125, 0.007) << bits << " bits";
+    EXPECT_NEAR(share[0], 0.75, 0.009) << bits << " bits";
+    EXPECT_NEAR(share[1], 0.125, 0.007) << bits << " bits";
+  }
 }
 
 TEST(Dither, IsTheSameOnEveryRender)
@@ -700,7 +725,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CutShortInput,
                                          CutShortCase{"RF64 16-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
                                          CutShortCase{"W64 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
                                          CutShortCase{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-                                         CutShortCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16}));
+                                         CutShortCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16}), corvalstrip::test::PrintedName{});
 
 // A WAV whose data length was never filled in, as writers of streams leave it, promises nothing.
 TEST(CutShortInput, AStreamedLengthPromisesNothing)
@@ -809,7 +834,7 @@ INSTANTIATE_TEST_SUITE_P(
                               v[2500] = -1.5f;
                               v[2999] = 1.25f;
                               return v;
-                            }()}));
+                            }()}), corvalstrip::test::PrintedName{});
 
 // Writes a file with texts of its own, as a tagging program leaves them.
 void WriteTagged(const std::string& path, int format, const SoundStrings& strings)
@@ -933,12 +958,12 @@ std::pair<std::string, std::string> Arrange(const std::string& what, const TempD
     return {good, good};
   if (what == "output is a link to the input")
   {
-    symlink(good.c_str(), dir.Path("link.wav").c_str());
+    EXPECT_EQ(symlink(good.c_str(), dir.Path("link.wav").c_str()), 0);
     return {good, dir.Path("link.wav")};
   }
   if (what == "output is a hard link to the input")
   {
-    link(good.c_str(), dir.Path("hard.wav").c_str());
+    EXPECT_EQ(link(good.c_str(), dir.Path("hard.wav").c_str()), 0);
     return {good, dir.Path("hard.wav")};
   }
   if (what == "output name promises no format")
@@ -981,7 +1006,7 @@ INSTANTIATE_TEST_SUITE_P(
     RefusalCase{"output name promises no format",
                 "the output name %s/out.mp4 ends in .mp4, which names no container; the known extensions are "
                 ".wav, .flac, .aif, .aiff, .aifc, .ogg, .oga, .opus, .mp3, .caf, .w64, .au, .snd, .rf64 (or "
-                "choose the container with --format)"}));
+                "choose the container with --format)"}), corvalstrip::test::PrintedName{});
 
 // --- Outputs appear whole or not at all ---
 
@@ -1050,7 +1075,7 @@ TEST(AtomicOutput, ALinkAsOutputReplacesTheFileItPointsTo)
   TempDir dir;
   WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, apptest::TestSignal(1, 100, 48000));
   apptest::WriteBytes(dir.Path("target.wav"), "old");
-  symlink("target.wav", dir.Path("link.wav").c_str());
+  ASSERT_EQ(symlink("target.wav", dir.Path("link.wav").c_str()), 0);
   iplug::IPlugProcessor passThrough{iplug::Config{}};
   const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("link.wav"), {});
   ASSERT_TRUE(r.ok) << r.error;
@@ -1181,7 +1206,7 @@ INSTANTIATE_TEST_SUITE_P(
                   StripImpulseCase{"equaliser in use", {{kMidFreq, 3.0}, {kMidGain, 6.0}, {kHighPass, 1.0}}, false,
                                    16},
                   StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, true, 0},
-                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, false, 0}));
+                  StripImpulseCase{"out of circuit", {{kBypass, 0.0}}, false, 0}), corvalstrip::test::PrintedName{});
 
 // The strip rendered from a file with these settings, or run by hand as a host runs it.
 std::vector<float> RenderWithStrip(const std::string& in, const std::string& out, const std::vector<Setting>& settings,

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "Corvalstrip.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
   Keys, ParameterNames,
   testing::Values(NameCase{"Preamp Gain", kPreampGain}, NameCase{"preamp gain", kPreampGain},
                   NameCase{"PREAMP GAIN", kPreampGain}, NameCase{"preamp-gain", kPreampGain},
-                  NameCase{"preamp_gain", kPreampGain}, NameCase{" Mid Freq ", kMidFreq},
+                  NameCase{"preamp_gain", kPreampGain},
+                  NameCase{"preampgain", kPreampGain}, NameCase{" Mid Freq ", kMidFreq},
                   NameCase{"HighPass", kHighPass}, NameCase{"highpass", kHighPass},
                   NameCase{"Oversampling", kOversampling}, NameCase{"1", kPreampGain}, NameCase{"3", kHighPass},
                   NameCase{"9", kBypass}, NameCase{"11", kOversampling}, NameCase{"0", -1}, NameCase{"12", -1},
                   NameCase{"-1", -1}, NameCase{"", -1}, NameCase{"Preamp", -1}, NameCase{"Gain", -1},
-                  NameCase{"--", -1}, NameCase{"Low Freqs", -1}));
+                  NameCase{"--", -1}, NameCase{"Low Freqs", -1}), corvalstrip::test::NumberedName{});
 
 // --- Values that are accepted ---
 
@@ -93,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ValueCase{kOutputTrim, "-3.5dB", -3.5}, ValueCase{kLowGain, "-15 dB", -15.0},
                   ValueCase{kHighGain, "15", 15.0}, ValueCase{kHighPass, "2", 2.0}, ValueCase{kHighPass, "2.0", 2.0},
                   ValueCase{kBypass, "0", 0.0}, ValueCase{kBypass, "1", 1.0}, ValueCase{kMicPre, "1", 1.0},
-                  ValueCase{kMidFreq, "6", 6.0}));
+                  ValueCase{kMidFreq, "6", 6.0}), corvalstrip::test::NumberedName{});
 
 INSTANTIATE_TEST_SUITE_P(
   DisplayTexts, AcceptedValue,
@@ -103,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ValueCase{kLowFreq, "220Hz", 4.0}, ValueCase{kMidFreq, ".36kHz", 1.0},
                   ValueCase{kMidFreq, "1.6kHz", 3.0}, ValueCase{kMidFreq, "1.6 kHz", 3.0},
                   ValueCase{kMidFreq, "7.2kHz", 6.0}, ValueCase{kOversampling, "Oversampling On", 1.0},
-                  ValueCase{kOversampling, "oversampling off", 0.0}, ValueCase{kOversampling, "1", 1.0}));
+                  ValueCase{kOversampling, "oversampling off", 0.0}, ValueCase{kOversampling, "1", 1.0}), corvalstrip::test::PrintedName{});
 
 // A frequency as people type it names the position that shows it; a bare number that is a
 // position stays that position.
@@ -119,12 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
                   ValueCase{kMidFreq, "700", 2.0}, ValueCase{kMidFreq, "3.2k", 4.0},
                   ValueCase{kMidFreq, "360", 1.0}, ValueCase{kMidFreq, "0.36 kHz", 1.0},
                   ValueCase{kMidFreq, "7200 Hz", 6.0}, ValueCase{kMidFreq, "4.8K", 5.0},
-                  ValueCase{kMidFreq, "3", 3.0}));
+                  ValueCase{kMidFreq, "3", 3.0}), corvalstrip::test::PrintedName{});
+
+// A switch takes the words hosts and people type for its two positions, in any case.
+INSTANTIATE_TEST_SUITE_P(
+  SwitchWords, AcceptedValue,
+  testing::Values(ValueCase{kBypass, "in", 1.0}, ValueCase{kBypass, "out", 0.0}, ValueCase{kBypass, "on", 1.0},
+                  ValueCase{kBypass, "Off", 0.0}, ValueCase{kBypass, "YES", 1.0}, ValueCase{kBypass, "no", 0.0},
+                  ValueCase{kMicPre, "true", 1.0}, ValueCase{kMicPre, "false", 0.0}, ValueCase{kMicPre, " on ", 1.0},
+                  ValueCase{kOversampling, "on", 1.0}, ValueCase{kOversampling, "OFF", 0.0},
+                  ValueCase{kOversampling, "in", 1.0}, ValueCase{kOversampling, "out", 0.0}), corvalstrip::test::PrintedName{});
 
 INSTANTIATE_TEST_SUITE_P(
   SignedGains, AcceptedValue,
   testing::Values(ValueCase{kMidGain, "+3dB", 3.0}, ValueCase{kMidGain, "+3 dB", 3.0},
-                  ValueCase{kLowGain, "-4.5dB", -4.5}, ValueCase{kOutputTrim, "+0.5 DB", 0.5}));
+                  ValueCase{kLowGain, "-4.5dB", -4.5}, ValueCase{kOutputTrim, "+0.5 DB", 0.5}), corvalstrip::test::PrintedName{});
 
 // --- Values that are refused, with what the parameter takes ---
 
@@ -200,14 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"Mid Freq\" cannot be \"1.6\": it takes a whole number from 0 to 6, or one of OFF, .36kHz, "
                 ".7kHz, 1.6kHz, 3.2kHz, 4.8kHz, 7.2kHz"},
     RefusalCase{kBypass, "2",
-                "\"Bypass\" cannot be \"2\": it takes 0 or 1 (1 puts the strip in circuit, 0 takes it out)"},
+                "\"Bypass\" cannot be \"2\": it takes 0 or 1, or on/off, yes/no, true/false, in/out (1 puts the strip in circuit, 0 takes it out)"},
     RefusalCase{kBypass, "0.5",
-                "\"Bypass\" cannot be \"0.5\": it takes 0 or 1 (1 puts the strip in circuit, 0 takes it out)"},
-    RefusalCase{kBypass, "on",
-                "\"Bypass\" cannot be \"on\": it takes 0 or 1 (1 puts the strip in circuit, 0 takes it out)"},
-    RefusalCase{kMicPre, "-1", "\"Mic Pre\" cannot be \"-1\": it takes 0 or 1"},
-    RefusalCase{kOversampling, "On",
-                "\"Oversampling\" cannot be \"On\": it takes 0 or 1, or one of Oversampling Off, Oversampling On"}));
+                "\"Bypass\" cannot be \"0.5\": it takes 0 or 1, or on/off, yes/no, true/false, in/out (1 puts the strip in circuit, 0 takes it out)"},
+    RefusalCase{kBypass, "inn",
+                "\"Bypass\" cannot be \"inn\": it takes 0 or 1, or on/off, yes/no, true/false, in/out (1 puts the strip in circuit, 0 takes it out)"},
+    RefusalCase{kMicPre, "-1", "\"Mic Pre\" cannot be \"-1\": it takes 0 or 1, or on/off, yes/no, true/false, in/out"},
+    RefusalCase{kOversampling, "Onn",
+                "\"Oversampling\" cannot be \"Onn\": it takes 0 or 1, or on/off, yes/no, true/false, in/out, or one of Oversampling Off, Oversampling On"},
+    RefusalCase{kHighPass, "on",
+                "\"HighPass\" cannot be \"on\": it takes a whole number from 0 to 4, or one of OFF, 50Hz, 80Hz, "
+                "160Hz, 300Hz"}), corvalstrip::test::PrintedName{});
 
 TEST(AcceptedValues, EveryParameterNamesItsRangeLabelAndEveryDisplayText)
 {

@@ -3,10 +3,14 @@
 
 #include "EditorArtwork.h"
 #include "ProgramRunner.h"
+#include "support/TestNames.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cctype>
+#include <cstring>
 #include <ostream>
 
 using namespace graphics_test;
@@ -130,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
              1},
     GoodCase{"a factory preset", {"--preset", "overheads"}, 248, 662, kHPFX, kHPFY, kHPFId, 4, 1},
     GoodCase{"a single setting over a preset given after it", {"--set", "HighPass=OFF", "--preset", "Overheads"}, 248,
-             662, kHPFX, kHPFY, kHPFId, 1, 1}));
+             662, kHPFX, kHPFY, kHPFId, 1, 1}), corvalstrip::test::PrintedName{});
 
 // A saved state of an editor at 1.5 times its size, "HighPass" at 80Hz.
 std::string ScaledState()
@@ -161,6 +165,62 @@ TEST(Snapshot, ASavedStateDrawsAtItsOwnScaleUnlessScaleIsGiven)
     EXPECT_EQ(MarkerFrame(picture.At(kHPFX, kHPFY, width / 248.0f)), 3) << "80Hz";
   }
 }
+
+// A saved state's editor size and scale are taken as a host's restore takes them: clamped into
+// the editor's limits (124 x 331 to 496 x 1324, scale 0.5 to 2), the window never beyond the
+// largest size; a state that saved no size opens at the nominal one.
+struct RestoredSize
+{
+  const char* what;
+  int32_t width;
+  int32_t height;
+  float scale;
+  int pictureWidth;
+  int pictureHeight;
+};
+
+void PrintTo(const RestoredSize& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class SnapshotOfAState : public testing::TestWithParam<RestoredSize>
+{
+};
+
+TEST_P(SnapshotOfAState, ClampsTheSavedSizeAndScaleAsAHostsRestoreDoes)
+{
+  const RestoredSize& c = GetParam();
+  Fixture f;
+  std::string bytes = ScaledState();
+  std::memcpy(bytes.data(), &c.width, 4);
+  std::memcpy(bytes.data() + 4, &c.height, 4);
+  std::memcpy(bytes.data() + 8, &c.scale, 4);
+  WriteBytes(f.out.File("s.state"), bytes);
+  const std::string png = f.out.File("editor.png");
+  const ProgramRun run =
+    RunProgram({"snapshot", png, "--resources", f.art.Path(), "--state", f.out.File("s.state")}, f.home);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Picture picture(png);
+  ASSERT_TRUE(picture.Ok());
+  EXPECT_EQ(picture.Width(), c.pictureWidth);
+  EXPECT_EQ(picture.Height(), c.pictureHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Sizes, SnapshotOfAState,
+  testing::Values(RestoredSize{"a scale far above the range", 248, 662, 1e30f, 496, 1324},
+                  RestoredSize{"a scale far below the range", 248, 662, 1e-30f, 124, 331},
+                  RestoredSize{"a size beyond the limits", 5000, 5000, 1.0f, 496, 1324},
+                  RestoredSize{"the largest size at twice the scale", 496, 1324, 2.0f, 496, 1324},
+                  RestoredSize{"a size below the limits", 10, 10, 1.0f, 124, 331},
+                  RestoredSize{"no size saved", 0, 0, 0.0f, 248, 662}),
+  [](const testing::TestParamInfo<RestoredSize>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+      name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+  });
 
 TEST(Snapshot, TheBubbleOfOneControlAsIfJustMoved)
 {
@@ -223,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                   BadCase{"a display scale of 5", {"--display-scale", "5"}, "--display-scale"},
                   BadCase{"no such resources folder", {"--resources", "/nonexistent/art"}, "is not a folder"},
                   BadCase{"no such preset", {"--preset", "Drum Buss"}, "there is no factory preset and no file"},
-                  BadCase{"no such state file", {"--state", "/nonexistent/s.state"}, "cannot open the state file"}));
+                  BadCase{"no such state file", {"--state", "/nonexistent/s.state"}, "cannot open the state file"}), corvalstrip::test::PrintedName{});
 
 TEST(SnapshotRefusal, AnOutputFolderThatDoesNotExist)
 {
@@ -264,22 +324,53 @@ TEST(Snapshot, ReplacesAnEarlierPictureWhole)
   EXPECT_EQ(FilesIn(f.out.Path()), std::vector<std::string>{"editor.png"});
 }
 
-TEST(Snapshot, ReportsMissingArtworkAndStillDraws)
+TEST(Snapshot, MissingArtworkIsNamedAndNothingIsDrawn)
 {
   Fixture f;
   TempDir empty;
   WriteStrip(empty.File("GAIN.png"), kGainId, 40, 40, 61);
   const std::string png = f.out.File("bare.png");
   const ProgramRun run = RunProgram({"snapshot", png, "--resources", empty.Path()}, f.home);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   for (const char* name : {"BG.png", "SWITCH.png", "OVER.png", "TRIM.png", "HPF.png", "LF.png", "BGAIN.png", "MF.png",
                            "Roboto-Regular.ttf"})
     EXPECT_NE(run.err.find(name), std::string::npos) << name << "\n" << run.err;
   EXPECT_EQ(run.err.find(" GAIN.png"), std::string::npos) << run.err; // it was found
   EXPECT_NE(run.err.find(empty.Path()), std::string::npos) << run.err;
-  Picture picture(png);
-  ASSERT_TRUE(picture.Ok());
-  EXPECT_EQ(MarkerId(picture.At(kGainX, kGainY)), kGainId);
+  EXPECT_EQ(FilesIn(f.out.Path()), std::vector<std::string>{});
+}
+
+// Started by its bare name from $PATH, in a folder that has nothing to do with it, the program
+// still finds the artwork that lies beside it (the build tree's).
+TEST(Snapshot, FindsItsOwnArtworkWhenStartedFromThePath)
+{
+  Fixture f;
+  const std::string program = CORVALSTRIP_EXE;
+  const std::string command = "cd '" + f.out.Path() + "' && HOME='" + f.home.Path() + "' PATH='" +
+                              program.substr(0, program.find_last_of('/')) +
+                              ":/usr/bin:/bin' corvalstrip snapshot panel.png 2>stderr.txt";
+  const int status = std::system(command.c_str());
+  const std::string err = ReadFile(f.out.File("stderr.txt"));
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(Picture(f.out.File("panel.png")).Ok());
+}
+
+// A copy of the program without its drawing library beside it: the commands that do not draw
+// run as ever, and one that draws fails and says what is missing.
+TEST(Snapshot, WithoutTheDrawingLibraryFailsAndSaysSo)
+{
+  Fixture f;
+  const std::string copy = f.out.File("corvalstrip");
+  ASSERT_EQ(std::system(("cp '" + std::string(CORVALSTRIP_EXE) + "' '" + copy + "'").c_str()), 0);
+  const std::string run = "cd '" + f.out.Path() + "' && HOME='" + f.home.Path() + "' ./corvalstrip ";
+  EXPECT_EQ(std::system((run + "--version >/dev/null").c_str()), 0);
+  const int status = std::system((run + "snapshot panel.png 2>stderr.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(ReadFile(f.out.File("stderr.txt")).find("drawing/corvalstrip-drawing.so, which draws, is missing"),
+            std::string::npos)
+    << ReadFile(f.out.File("stderr.txt"));
+  EXPECT_FALSE(Picture(f.out.File("panel.png")).Ok());
 }
 
 } // namespace

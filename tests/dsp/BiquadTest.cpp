@@ -1,5 +1,6 @@
 #include "Biquad.h"
 #include "Response.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     DesignCase{"high shelf cut 9 dB", 6, 0.2, 0.7, -9, 1.0, kNone, Lin(-9)},
     DesignCase{"high shelf -3 dB at 5 kHz", 6, 5000.0 / 96000.0, 0.28, -3, 1.0, kNone, Lin(-3)},
     DesignCase{"high shelf +2.8 dB at 5 kHz", 6, 5000.0 / 96000.0, 0.28, 2.8, 1.0, kNone, Lin(2.8)}),
-  CaseName<testing::TestParamInfo<DesignCase>>);
+  corvalstrip::test::WhatName{});
 
 TEST(Biquad, CutIsTheExactReciprocalOfBoost)
 {

@@ -1,5 +1,6 @@
 #include "F73.h"
 #include "Sections.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@ using corvalstrip::F73;
 using namespace corvalstrip::test;
 
 namespace {
-
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
 
 F73 Designed(double rate, int selection)
 {
@@ -100,7 +99,7 @@ TEST_P(F73Corner, SineAtTheCornerComesOutThreeDecibelsDown)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Selections, F73Corner, testing::ValuesIn(CornerCases()), CaseName<testing::TestParamInfo<CornerCase>>);
+INSTANTIATE_TEST_SUITE_P(Selections, F73Corner, testing::ValuesIn(CornerCases()), corvalstrip::test::WhatName{});
 
 TEST(F73, PassBandHasNoAudibleOvershoot)
 {

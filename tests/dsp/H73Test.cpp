@@ -1,5 +1,6 @@
 #include "H73.h"
 #include "Sections.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@ using corvalstrip::H73;
 using namespace corvalstrip::test;
 
 namespace {
-
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
 
 // The section is designed for and run at twice the base rate.
 H73 Designed(double baseRate, double g)
@@ -119,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     // the dip at 588.6 Hz as above; the test holds the computed values.
     ShelfCase{"plus 10", 5.0 / 6.0, 4.83, 0.005, 5.7448, 0.0005, 6.02, 0.005, 6.09, 0.005, 2710.0, 5.0, -0.58, 0.005, 588.6, 0.5},
     ShelfCase{"plus 15", 1.0, 7.68, 0.005, 12.1, 0.05, 15.0, 0.05, 16.2, 0.05, 5310.0, 5.0, -0.93, 0.005, 657.0, 0.5}),
-  CaseName<testing::TestParamInfo<ShelfCase>>);
+  corvalstrip::test::WhatName{});
 
 // dk = (1 + 2e-5) nk and dc = (1 + 2e-5) nc; only the s^2 terms follow the control, and at
 // the centre SD = (1 + 2e-5) SN. Recovered from the coefficients by undoing the bilinear

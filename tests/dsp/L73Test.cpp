@@ -1,5 +1,6 @@
 #include "L73.h"
 #include "Sections.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@ using corvalstrip::L73;
 using namespace corvalstrip::test;
 
 namespace {
-
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
 
 // The section is designed at three times the rate it runs at.
 L73 Designed(double runRate, double b, int selection)
@@ -98,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ShelfGainCase{"minus 5", 0.35, -4.20, 0.005}, ShelfGainCase{"zero", 0.5, -2e-4, 0.5e-4},
                   ShelfGainCase{"plus 5", 0.65, 4.20, 0.005}, ShelfGainCase{"plus 10", 0.8, 8.97, 0.005},
                   ShelfGainCase{"plus 15", 0.95, 15.5, 0.05}),
-  CaseName<testing::TestParamInfo<ShelfGainCase>>);
+  corvalstrip::test::WhatName{});
 
 TEST(L73, SettledDCValuesAreThePublishedOnes)
 {
@@ -221,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
     // which is 138 to three digits, so the test holds the computed value to +-0.05 Hz.
     ShelfFrequencyCase{"110Hz", 3, 138.47, 0.05, 0.53, 0.005, 1700.0, 50.0},
     ShelfFrequencyCase{"220Hz", 4, 353.0, 0.5, 0.82, 0.005, 3000.0, 50.0}),
-  CaseName<testing::TestParamInfo<ShelfFrequencyCase>>);
+  corvalstrip::test::WhatName{});
 
 double LargestDeviationDB(const L73& l, double rate)
 {

@@ -1,6 +1,7 @@
 #include "L73.h"
 #include "M73.h"
 #include "Sections.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@ using corvalstrip::M73;
 using namespace corvalstrip::test;
 
 namespace {
-
-constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
 
 // The section is designed for and run at twice the base rate.
 M73 Designed(double baseRate, double b, int selection)
@@ -69,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
   testing::Values(CentreGainCase{"minus 15", 0.95, -15.2, 0.05}, CentreGainCase{"minus 10", 0.8, -8.11, 0.005},
                   CentreGainCase{"minus 5", 0.65, -3.68, 0.005}, CentreGainCase{"plus 5", 0.35, 3.68, 0.005},
                   CentreGainCase{"plus 10", 0.2, 8.11, 0.005}, CentreGainCase{"plus 15", 0.05, 15.2, 0.05}),
-  CaseName<testing::TestParamInfo<CentreGainCase>>);
+  corvalstrip::test::WhatName{});
 
 struct CentreCase
 {
@@ -139,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     // higher; 11.7 kHz, 0.49 % lower); the test holds the computed values, to half a unit of
     // the published last digit.
     CentreCase{"7200Hz", 6, 7960.0, 5.0, 7784.8, 5.0, 1.13, 5077.5, 5.0, 11742.6, 50.0}),
-  CaseName<testing::TestParamInfo<CentreCase>>);
+  corvalstrip::test::WhatName{});
 
 TEST(M73, MeasuredCentreDriftsBelowTheAnalogueOneAsTheRateFalls)
 {

@@ -13,6 +13,9 @@
 
 namespace corvalstrip::test {
 
+// The base rates the sections' published figures hold for.
+inline constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+
 using Complex = std::complex<double>;
 
 inline double DB(double gain)
@@ -113,18 +116,6 @@ inline Complex MeasureSine(const std::function<double(double)>& process, double 
   for (int n = settle; n < settle + measure; ++n)
     y.push_back(process(std::sin(w * n)));
   return FitSine(y, w, settle);
-}
-
-// Test-name suffix for a parameterised case: its `what` text with everything but letters and
-// digits turned into underscores.
-template <class Info>
-std::string CaseName(const Info& info)
-{
-  std::string name = info.param.what;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)))
-      c = '_';
-  return name;
 }
 
 } // namespace corvalstrip::test

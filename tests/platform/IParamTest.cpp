@@ -1,4 +1,5 @@
 #include "IParam.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     RoundTripCase{"double is not rounded to its step", false, -24, 24, 0.1, 0.30001, -24 + 0.30001 * 48},
     RoundTripCase{"double middle", false, -24, 24, 0.1, 0.5, 0.0},
     RoundTripCase{"double clamps above 1", false, -15, 15, 0.1, 2.0, 15.0},
-    RoundTripCase{"double clamps below 0", false, -15, 15, 0.1, -1.0, -15.0}));
+    RoundTripCase{"double clamps below 0", false, -15, 15, 0.1, -1.0, -15.0}), corvalstrip::test::PrintedName{});
 
 TEST(IParam, ToNormalizedIsLinearAndClamped)
 {

@@ -48,7 +48,7 @@ void RunBlock(IPlugProcessor& p, int nFrames, std::vector<float>& in0, std::vect
   p.ProcessBuffers(ins, outs, nFrames);
 }
 
-TEST(ProcessorEntry, ResetsAtInitialisationAndBeforeEveryLongerBlockAbove512)
+TEST(IPlugProcessor, ResetsAtInitialisationAndBeforeEveryLongerBlockAbove512)
 {
   RecordingProcessor p;
   p.InitialiseProcessing(48000.0f);
@@ -65,7 +65,7 @@ TEST(ProcessorEntry, ResetsAtInitialisationAndBeforeEveryLongerBlockAbove512)
   EXPECT_EQ(p.blocks, (std::vector<int>(std::begin(lengths), std::end(lengths))));
 }
 
-TEST(ProcessorEntry, AResetForTheAnnouncedLongestBlockServesEveryBlockUpToIt)
+TEST(IPlugProcessor, AResetForTheAnnouncedLongestBlockServesEveryBlockUpToIt)
 {
   RecordingProcessor p;
   p.InitialiseProcessingUpTo(48000.0f, 2000);
@@ -79,14 +79,14 @@ TEST(ProcessorEntry, AResetForTheAnnouncedLongestBlockServesEveryBlockUpToIt)
   EXPECT_EQ(p.resetsBefore, (std::vector<int>{0, 4, 7}));
 }
 
-TEST(ProcessorEntry, SampleRateArrivesAsAFloat)
+TEST(IPlugProcessor, SampleRateArrivesAsAFloat)
 {
   RecordingProcessor p;
   p.InitialiseProcessing(44100.7f);
   EXPECT_EQ(p.GetSampleRate(), static_cast<double>(44100.7f));
 }
 
-TEST(ProcessorEntry, MonoGetsSilentSecondInputAndOnlyItsOwnOutputWritten)
+TEST(IPlugProcessor, MonoGetsSilentSecondInputAndOnlyItsOwnOutputWritten)
 {
   RecordingProcessor p;
   p.SetChannelCount(1);
@@ -101,7 +101,7 @@ TEST(ProcessorEntry, MonoGetsSilentSecondInputAndOnlyItsOwnOutputWritten)
   EXPECT_EQ(out, (std::vector<float>{1.0f, -0.5f, 2.0f}));
 }
 
-TEST(ProcessorEntry, StereoConvertsBothWaysAndKeepsChannelsApart)
+TEST(IPlugProcessor, StereoConvertsBothWaysAndKeepsChannelsApart)
 {
   RecordingProcessor p;
   p.InitialiseProcessing(44100.0f);
@@ -115,7 +115,7 @@ TEST(ProcessorEntry, StereoConvertsBothWaysAndKeepsChannelsApart)
   EXPECT_EQ(out1, (std::vector<float>{float(double(0.3f) * 2 + 1), float(double(0.4f) * 2 + 1)}));
 }
 
-TEST(ProcessorEntry, MasterBypassCopiesInputAndSkipsTheBlockProcessor)
+TEST(IPlugProcessor, MasterBypassCopiesInputAndSkipsTheBlockProcessor)
 {
   RecordingProcessor p;
   p.InitialiseProcessing(44100.0f);
@@ -129,7 +129,7 @@ TEST(ProcessorEntry, MasterBypassCopiesInputAndSkipsTheBlockProcessor)
   EXPECT_EQ(out1, in1);
 }
 
-TEST(ProcessorEntry, NonFiniteInputBecomesZeroAndFiniteInputIsUntouched)
+TEST(IPlugProcessor, NonFiniteInputBecomesZeroAndFiniteInputIsUntouched)
 {
   RecordingProcessor p;
   p.InitialiseProcessing(44100.0f);
@@ -148,7 +148,7 @@ TEST(ProcessorEntry, NonFiniteInputBecomesZeroAndFiniteInputIsUntouched)
   EXPECT_EQ(p.GetNonFiniteInputCount(), 4u);
 }
 
-TEST(ProcessorEntry, BlocksLongerThanTheBuffersRunInPieces)
+TEST(IPlugProcessor, BlocksLongerThanTheBuffersRunInPieces)
 {
   RecordingProcessor p;
   p.InitialiseProcessing(44100.0f, 1000); // buffers are never smaller than the default
@@ -159,7 +159,7 @@ TEST(ProcessorEntry, BlocksLongerThanTheBuffersRunInPieces)
   EXPECT_EQ(out.back(), 1.0f);
 }
 
-TEST(ProcessorEntry, LatencyIsRecordedAndReadBack)
+TEST(IPlugProcessor, LatencyIsRecordedAndReadBack)
 {
   struct Host : RecordingProcessor
   {
@@ -176,7 +176,7 @@ TEST(ProcessorEntry, LatencyIsRecordedAndReadBack)
 
 namespace {
 
-TEST(ProcessorEntry, EveryBlockLengthConvertsExactlyAndCountsWhatItReplaced)
+TEST(IPlugProcessor, EveryBlockLengthConvertsExactlyAndCountsWhatItReplaced)
 {
   // Lengths around the four-at-a-time conversion, specials at every position.
   const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),

@@ -6,6 +6,7 @@
 // earlier value.
 
 #include "ReferenceTwins.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -74,11 +75,11 @@ void ExpectSameDesigns(const Corvalstrip& a, const Corvalstrip& b, const std::st
   }
 }
 
-class AutomatedEveryBlock : public testing::TestWithParam<Automation>
+class AutomationEquivalence : public testing::TestWithParam<Automation>
 {
 };
 
-TEST_P(AutomatedEveryBlock, GivesTheReferenceOutputAndDesignsBitForBit)
+TEST_P(AutomationEquivalence, GivesTheReferenceOutputAndDesignsBitForBit)
 {
   const Automation& a = GetParam();
   corvalstrip::test::ReferenceTwins twins(a.rate, a.oversampling);
@@ -98,7 +99,7 @@ TEST_P(AutomatedEveryBlock, GivesTheReferenceOutputAndDesignsBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  OneSetting, AutomatedEveryBlock,
+  OneSetting, AutomationEquivalence,
   testing::Values(
     Automation{"nothing moves", -1, {}, 48000.0f, 0},
     Automation{"low gain", corvalstrip::kLowGain, {4, -15, 4.5, 15, 0}, 48000.0f, 0},
@@ -113,6 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
     Automation{"mic pre", corvalstrip::kMicPre, {0, 1}, 48000.0f, 1},
     Automation{"oversampling", corvalstrip::kOversampling, {0, 1}, 48000.0f, 0},
     Automation{"bypass", corvalstrip::kBypass, {1, 0}, 96000.0f, 1},
-    Automation{"the rate, without a reset", -1, {}, 48000.0f, 0, {48000.0f, 44100.0f, 96000.0f}}));
+    Automation{"the rate, without a reset", -1, {}, 48000.0f, 0, {48000.0f, 44100.0f, 96000.0f}}), corvalstrip::test::PrintedName{});
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Corvalstrip.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST_P(LatencyReport, ArrivesAtTheEndOfTheNextBlock)
 
 INSTANTIATE_TEST_SUITE_P(Settings, LatencyReport,
                          testing::Values(LatencyCase{1, 0, 16}, LatencyCase{1, 1, 80}, LatencyCase{0, 0, 0},
-                                         LatencyCase{0, 1, 0}));
+                                         LatencyCase{0, 1, 0}), corvalstrip::test::PrintedName{});
 
 TEST(BlockProcessor, EmptyBlockWritesNothingButReportsLatency)
 {

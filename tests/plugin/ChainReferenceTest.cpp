@@ -2,6 +2,7 @@
 // smoother sequences worked out first, compared bit for bit with the block processor.
 
 #include "HandChain.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,11 @@ void PrintTo(const ChainCase& c, std::ostream* os)
   *os << c.what;
 }
 
-class WholeChain : public testing::TestWithParam<ChainCase>
+class ChainReference : public testing::TestWithParam<ChainCase>
 {
 };
 
-TEST_P(WholeChain, BlockProcessorEqualsTheChainAssembledByHand)
+TEST_P(ChainReference, BlockProcessorEqualsTheChainAssembledByHand)
 {
   const ChainCase& c = GetParam();
   std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
@@ -85,7 +86,7 @@ Settings Moved(Settings s)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Settings, WholeChain,
+  Settings, ChainReference,
   testing::Values(ChainCase{"defaults at 44.1 kHz", 44100.0f, Settings{}, Settings{}},
                   ChainCase{"curve A, base rate, 48 kHz", 48000.0f, Busy(0, 0), Moved(Busy(0, 0))},
                   ChainCase{"curve B, base rate, 96 kHz", 96000.0f, Busy(1, 0), Moved(Busy(1, 0))},
@@ -97,6 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
                               s.bypass = 0;
                               return s;
                             }(),
-                            Moved(Busy(1, 1))}));
+                            Moved(Busy(1, 1))}), corvalstrip::test::PrintedName{});
 
 } // namespace

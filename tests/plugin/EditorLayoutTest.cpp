@@ -9,6 +9,7 @@
 #include "IByteChunk.h"
 #include "IControls.h"
 #include "ICornerResizerControl.h"
+#include "support/TestNames.h"
 
 #include <memory>
 #include <ostream>
@@ -299,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                   BubbleCase{"Low Freq off", corvalstrip::kLowFreq, 0, "OFF"},
                   BubbleCase{"Mid Freq at 1", corvalstrip::kMidFreq, 1, ".36kHz"},
                   BubbleCase{"High Gain, the top knob", corvalstrip::kHighGain, 15.0, "15.0 dB"},
-                  BubbleCase{"Oversampling on", corvalstrip::kOversampling, 1, "Oversampling On"}));
+                  BubbleCase{"Oversampling on", corvalstrip::kOversampling, 1, "Oversampling On"}), corvalstrip::test::PrintedName{});
 
 TEST(StripBubble, GesturesShowTheirValuesInWords)
 {

@@ -3,6 +3,7 @@
 
 #include "Corvalstrip.h"
 #include "FactoryPresets.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ struct NameCase
   const char* found; // nullptr: none
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+  *os << '"' << c.given << "\" -> " << (c.found ? c.found : "none");
+}
+
 class FactoryPresetName : public testing::TestWithParam<NameCase>
 {
 };
@@ -63,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Names, FactoryPresetName,
                          testing::Values(NameCase{"Drum Bus", "Drum Bus"}, NameCase{"drum bus", "Drum Bus"},
                                          NameCase{"DRUM-BUS", "Drum Bus"}, NameCase{"  drum_bus ", "Drum Bus"},
                                          NameCase{"bass di grit", "Bass DI Grit"}, NameCase{"Drum Bu", nullptr},
-                                         NameCase{"drumbus", nullptr}, NameCase{"", nullptr},
-                                         NameCase{"--", nullptr}));
+                                         NameCase{"drumbus", "Drum Bus"}, NameCase{"", nullptr},
+                                         NameCase{"--", nullptr}), corvalstrip::test::NumberedName{});
 
 TEST(FactoryPresets, EachNameFindsItsOwnPreset)
 {
@@ -80,7 +86,7 @@ constexpr int kBlock = 512;
 // The strip as a new instance has it: the equaliser flat, the preamp at its default drive.
 PresetValues DefaultValues()
 {
-  PresetValues values{};
+  PresetValues values = kFactoryPresets[0].values;
   for (int i = 0; i < kNumParams; ++i)
     values.*kPresetFields[static_cast<size_t>(i)] = kParamTable[static_cast<size_t>(i)].defaultValue;
   return values;
@@ -212,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Shape{"Overheads", "nothing below 160 Hz", 80, -8.0},
                   Shape{"Overheads", "sheen on top", 12000, 1.2},
                   Shape{"Electric Guitar", "pushed forward at 1.6 kHz", 1600, 1.5},
-                  Shape{"Electric Guitar", "the top softened", 12000, -1.0}));
+                  Shape{"Electric Guitar", "the top softened", 12000, -1.0}), corvalstrip::test::PrintedName{});
 
 // "Console Colour" leaves the equaliser flat and colours with the preamp alone: small signals
 // pass as through the strip at its defaults, a loud one comes out with more of itself turned

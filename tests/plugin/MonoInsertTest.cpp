@@ -8,11 +8,11 @@
 
 #include "Corvalstrip.h"
 #include "PlainBlockProcessor.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -160,12 +160,6 @@ INSTANTIATE_TEST_SUITE_P(
                   MonoCase{"oversampling on, curve B, 96 kHz", 96000.0f, 1, 1},
                   MonoCase{"oversampling, curve switched, 44.1 kHz", 44100.0f, -1, -1},
                   MonoCase{"oversampling, curve switched, 96 kHz", 96000.0f, -1, -1}),
-  [](const testing::TestParamInfo<MonoCase>& info) {
-    std::string name = info.param.what;
-    for (char& ch : name)
-      if (!std::isalnum(static_cast<unsigned char>(ch)))
-        ch = '_';
-    return name;
-  });
+  corvalstrip::test::WhatName{});
 
 } // namespace

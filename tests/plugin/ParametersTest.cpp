@@ -1,4 +1,5 @@
 #include "Corvalstrip.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     ChangeCase{2, 3, "highPass", 3}, ChangeCase{3, 4, "lowFreq", 4}, ChangeCase{5, 6, "midFreq", 6},
     ChangeCase{8, 0, "active", 0}, ChangeCase{9, 1, "micPre", 1}, ChangeCase{10, 1, "oversample", 2},
     ChangeCase{10, 1, "oversampleLatency", 80}, ChangeCase{10, 0, "oversample", 0},
-    ChangeCase{10, 0, "oversampleLatency", 16}));
+    ChangeCase{10, 0, "oversampleLatency", 16}), corvalstrip::test::PrintedName{});
 
 TEST(ParameterChange, BypassAndOversamplingIgnoreValuesOtherThanZeroAndOne)
 {

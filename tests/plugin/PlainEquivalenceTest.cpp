@@ -5,6 +5,7 @@
 
 #include "Corvalstrip.h"
 #include "PlainBlockProcessor.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +217,7 @@ std::vector<float> Input(std::mt19937& rng, int n)
   return v;
 }
 
-class OptimisedBlockProcessor : public testing::TestWithParam<EquivalenceCase>
+class PlainEquivalence : public testing::TestWithParam<EquivalenceCase>
 {
 };
 
@@ -280,7 +281,7 @@ void RunScenario(const EquivalenceCase& c, bool avx)
 }
 
 // With the SSE2 folds that every x86-64 runs, and with the AVX ones where this processor has them.
-TEST_P(OptimisedBlockProcessor, GivesThePlainChainsOutputAndStateBitForBit)
+TEST_P(PlainEquivalence, GivesThePlainOutputAndStateBitForBit)
 {
   {
     SCOPED_TRACE("SSE2 folds");
@@ -296,7 +297,7 @@ TEST_P(OptimisedBlockProcessor, GivesThePlainChainsOutputAndStateBitForBit)
 const std::vector<int> kMixed = {512, 1, 37, 512, 4096, 0, 37, 1, 1, 300, 512};
 
 INSTANTIATE_TEST_SUITE_P(
-  Scenarios, OptimisedBlockProcessor,
+  Scenarios, PlainEquivalence,
   testing::Values(
     EquivalenceCase{"curve A without oversampling at 48 kHz, settled", 48000.0f, Entry::Direct, kMixed, 1, 0, 0, false},
     EquivalenceCase{"curve B without oversampling at 44.1 kHz, settled", 44100.0f, Entry::Direct, kMixed, 2, 1, 0,
@@ -326,13 +327,15 @@ INSTANTIATE_TEST_SUITE_P(
     EquivalenceCase{"a \"Mic Pre\" value outside 0-1 leaves the oversampled pairs unsaturated", 48000.0f,
                     Entry::Direct, {512, 37, 1, 512}, 15, 0, 1, true, 0, -1, -1, 2.0},
     // Silence settles the filters on the offset alone, which repeats every two samples: the
-
+    // curves' values then come from two samples before. In the automated case the gains glide
+    // into the silence.
     EquivalenceCase{"silence after music, curve A oversampled, 48 kHz", 48000.0f, Entry::Direct,
                     {512, 512, 4096, 4096, 37, 4096, 4096, 1, 512}, 16, 0, 1, false, 0, -1, -1, -1, 2},
     EquivalenceCase{"silence after music, curve B, 44.1 kHz, automated", 44100.0f, Entry::Direct,
                     {512, 512, 4096, 4096, 37, 4096, 4096, 1, 512}, 17, 1, 0, true, 0, -1, -1, -1, 2},
     EquivalenceCase{"silence after music, mono, both curves, oversampling toggled", 96000.0f, Entry::Mono,
                     {512, 512, 4096, 4096, 37, 4096, 4096, 1, 512, 4096, 4096}, 18, -1, -1, false, 0, -1, -1, -1,
-                    2}));
+                    2}),
+  corvalstrip::test::PrintedName{});
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Saturation.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -274,12 +275,6 @@ INSTANTIATE_TEST_SUITE_P(
                   RunCase{"two samples", Alternating(0, 2), Settled(2), 2},
                   RunCase{"one sample", Alternating(0, 1), Settled(1), 1}, RunCase{"no samples", {}, {}, 0},
                   RunCase{"signed zeros", {0.0, -0.0, 0.0, 0.0, 0.0}, Settled(5), 4}),
-  [](const testing::TestParamInfo<RunCase>& info) {
-    std::string name = info.param.what;
-    for (char& ch : name)
-      if (!std::isalnum(static_cast<unsigned char>(ch)))
-        ch = '_';
-    return name;
-  });
+  corvalstrip::test::WhatName{});
 
 } // namespace

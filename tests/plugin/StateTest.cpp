@@ -1,4 +1,7 @@
+#include "AAXTestHost.h"
 #include "Corvalstrip.h"
+#include "SameBits.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +24,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Records every change handler call and editor notification, in order, after construction.
-class SpyPlug : public Corvalstrip
-{
-public:
-  SpyPlug()
-    : Corvalstrip(iplug::InstanceInfo{})
-  {
-  }
-
-  void OnParamChange(int paramIdx) override
-  {
-    calls.push_back("change " + std::to_string(paramIdx));
-    Corvalstrip::OnParamChange(paramIdx);
-  }
-  void OnParamChangeUI(int paramIdx, EParamSource source) override
-  {
-    calls.push_back("ui " + std::to_string(paramIdx) + (source == iplug::kPresetRecall ? " recall" : " other"));
-  }
-
-  std::vector<std::string> calls;
-};
+using aaxtest::SpyPlug;
 
 // The bytes of the state chunk written out by hand: little-endian, as the format fixes them.
 void PutLE(std::vector<uint8_t>& bytes, uint64_t bits, int n)
@@ -112,10 +96,7 @@ const std::vector<double> kDefaults = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
 const std::vector<double> kStored = {-7.5, 3.25, 2, 4, 12.5, 6, -0.75, 14.25, 0, 1, 1};
 const std::vector<double> kOther = {5, -11, 1, 2, -3, 3, 9, -15, 0, 1, 0};
 
-bool SameBits(double a, double b)
-{
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
+using iplug::SameBits;
 
 TEST(StateSave, DefaultInstanceWithoutEditorSavesTwelveZeroBytesThenTheDefaults)
 {
@@ -198,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     ValueCase{corvalstrip::kHighGain, 1e-310, 1e-310},
     // A value that is not a number restores the parameter's default ("Bypass" defaults to 1).
     ValueCase{corvalstrip::kPreampGain, kNaN, 0}, ValueCase{corvalstrip::kBypass, kNaN, 1},
-    ValueCase{corvalstrip::kMidFreq, kNaN, 0}, ValueCase{corvalstrip::kMidGain, -kNaN, 0}));
+    ValueCase{corvalstrip::kMidFreq, kNaN, 0}, ValueCase{corvalstrip::kMidGain, -kNaN, 0}), corvalstrip::test::PrintedName{});
 
 TEST(StateRestore, RunsEveryChangeHandlerEachFollowedByItsRecallNotification)
 {
@@ -300,8 +281,8 @@ TEST_P(StateRestoreLength, RestoresWhatTheChunkHoldsAndRunsEveryHandler)
   EXPECT_EQ(plug.calls, EveryHandlerThenItsNotification());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryShortLength, StateRestoreLength, testing::Range(0, 100));
-INSTANTIATE_TEST_SUITE_P(OverLong, StateRestoreLength, testing::Values(100, 101, 108, 188, 4096));
+INSTANTIATE_TEST_SUITE_P(EveryShortLength, StateRestoreLength, testing::Range(0, 100), corvalstrip::test::PrintedName{});
+INSTANTIATE_TEST_SUITE_P(OverLong, StateRestoreLength, testing::Values(100, 101, 108, 188, 4096), corvalstrip::test::PrintedName{});
 
 TEST(StateRestore, ReadsFromTheStartPositionGiven)
 {
@@ -389,6 +370,6 @@ INSTANTIATE_TEST_SUITE_P(
                   WordsCase{-248, 662, 1.0f, false}, WordsCase{248, -1, 1.0f, false},
                   WordsCase{248, 662, -1.0f, false},
                   WordsCase{248, 662, std::numeric_limits<float>::quiet_NaN(), false},
-                  WordsCase{248, 662, std::numeric_limits<float>::infinity(), false}));
+                  WordsCase{248, 662, std::numeric_limits<float>::infinity(), false}), corvalstrip::test::PrintedName{});
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "L73.h"
 #include "M73.h"
 #include "Stereo.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                   RoundingCase{"past the largest float", 2.0 * FLT_MAX},
                   RoundingCase{"subnormal float", 1e-40}, RoundingCase{"below every float", 1e-50},
                   RoundingCase{"infinity", std::numeric_limits<double>::infinity()},
-                  RoundingCase{"the anti-denormal offset", 1e-15}));
+                  RoundingCase{"the anti-denormal offset", 1e-15}), corvalstrip::test::PrintedName{});
 
 TEST(RoundingToFloat, NotANumberStaysNotANumber)
 {
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                   BiquadCase{"notch", kBiquadNotch, 0.2, 2.0, 0.0},
                   BiquadCase{"peak", kBiquadPeak, 830.0 / 48000.0, 0.38, 2.0},
                   BiquadCase{"low shelf", kBiquadLowShelf, 200.0 / 96000.0, 0.4, -3.0},
-                  BiquadCase{"high shelf", kBiquadHighShelf, 5000.0 / 192000.0, 0.28, 2.8}));
+                  BiquadCase{"high shelf", kBiquadHighShelf, 5000.0 / 192000.0, 0.28, 2.8}), corvalstrip::test::PrintedName{});
 
 // The four kinds of equaliser section, each designed by its own Calc at two settings.
 struct SectionCase
@@ -273,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StereoEqualiserSection,
                          testing::Values(SectionCase{"high-pass at 44.1 kHz", 0, 44100.0},
                                          SectionCase{"low shelf at 48 kHz", 1, 48000.0},
                                          SectionCase{"mid at 96 kHz", 2, 96000.0},
-                                         SectionCase{"high shelf at 192 kHz", 3, 192000.0}));
+                                         SectionCase{"high shelf at 192 kHz", 3, 192000.0}), corvalstrip::test::PrintedName{});
 
 // The folds against the sum written out in the filters' order: y = 0.0, then the outermost
 // odd tap first, towards the centre.

@@ -12,6 +12,7 @@
 #include "ColourFigures.h"
 #include "Corvalstrip.h"
 #include "Response.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@
 namespace {
 
 using namespace corvalstrip;
-using corvalstrip::test::CaseName;
 using corvalstrip::test::Complex;
 using corvalstrip::test::DB;
 using corvalstrip::test::FindCrossing;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     NeutralCase{"gains ignored by sections at OFF", 48000.0, {{kLowGain, 15}, {kMidGain, -15}}, 0.0},
     NeutralCase{"output trim minus 24", 48000.0, {{kOutputTrim, -24}}, -24.0},
     NeutralCase{"output trim plus 7.5", 48000.0, {{kOutputTrim, 7.5}}, 7.5}),
-  CaseName<testing::TestParamInfo<NeutralCase>>);
+  corvalstrip::test::WhatName{});
 
 // ---------------------------------------------------------------------------------------------
 // One section engaged: its part of the sound is the strip's response over the strip's
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     // own tests hold; held here to the same half unit.
     CornerCase{"50Hz", 1, 43.5, 0.05, 32.95, 0.01}, CornerCase{"80Hz", 2, 69.5, 0.05, 52.7, 0.05},
     CornerCase{"160Hz", 3, 139.0, 0.5, 105.0, 0.5}, CornerCase{"300Hz", 4, 278.0, 0.5, 211.0, 0.5}),
-  CaseName<testing::TestParamInfo<CornerCase>>);
+  corvalstrip::test::WhatName{});
 
 struct LowShelfCase
 {
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Strip, LowShelf,
                            // published digit.
                            LowShelfCase{"35Hz", 1, 36.4, 0.05}, LowShelfCase{"60Hz", 2, 70.15, 0.01},
                            LowShelfCase{"110Hz", 3, 138.47, 0.05}, LowShelfCase{"220Hz", 4, 353.0, 0.5}),
-                         CaseName<testing::TestParamInfo<LowShelfCase>>);
+                         corvalstrip::test::WhatName{});
 
 struct BellCase
 {
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     BellCase{"3200Hz", 4, 3090.0, 5.0, 1860.0, 5.0, 5102.4, 5.0},
     BellCase{"4800Hz", 5, 4720.0, 5.0, 2995.7, 5.0, 7380.0, 5.0},
     BellCase{"7200Hz", 6, 7784.8, 5.0, 5077.5, 5.0, 11742.6, 50.0}),
-  CaseName<testing::TestParamInfo<BellCase>>);
+  corvalstrip::test::WhatName{});
 
 struct HighShelfCase
 {

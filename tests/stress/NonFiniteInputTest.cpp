@@ -7,6 +7,8 @@
 
 #include "AAXHostSimulator.h"
 #include "AppTestSupport.h"
+#include "LoadedBundle.h"
+#include "SameBits.h"
 #include "StripHost.h"
 
 #include <gtest/gtest.h>
@@ -80,21 +82,6 @@ const Settings kHot{"hot",
                      {corvalstrip::kHighGain, 1.0},
                      {corvalstrip::kMicPre, 1.0},
                      {corvalstrip::kOversampling, 1.0}}};
-
-std::shared_ptr<aaxhost::Bundle> LoadedBundle()
-{
-  static std::shared_ptr<aaxhost::Bundle> bundle = [] {
-    std::string error;
-    std::shared_ptr<aaxhost::Bundle> b = aaxhost::Bundle::Load(CORVALSTRIP_AAX_BUNDLE_DIR, error);
-    EXPECT_TRUE(b) << error;
-    if (b)
-    {
-      EXPECT_EQ(b->Register(), ACF_OK);
-    }
-    return b;
-  }();
-  return bundle;
-}
 
 // One strip, mono or stereo, at 48 kHz, reached one way.
 class Reached
@@ -187,10 +174,7 @@ int Total(const std::vector<int>& blocks)
   return total;
 }
 
-bool SameBits(float a, float b)
-{
-  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
+using iplug::SameBits;
 
 // ---- Bursts -------------------------------------------------------------------------------
 

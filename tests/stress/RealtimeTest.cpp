@@ -9,12 +9,14 @@
 #include "AudioPathHooks.h"
 
 #include "AAXHostSimulator.h"
+#include "LoadedBundle.h"
 #include "StripHost.h"
 
 #include <gtest/gtest.h>
 
 #ifdef CORVALSTRIP_LV2_BINARY
 #include "CorvalstripLV2.h"
+#include "support/TestNames.h"
 
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
@@ -101,21 +103,6 @@ TEST(AudioPathWatch, CountsOnlyTheWatchedThread)
   other.join();
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.locks, 0);
-}
-
-std::shared_ptr<aaxhost::Bundle> LoadedBundle()
-{
-  static std::shared_ptr<aaxhost::Bundle> bundle = [] {
-    std::string error;
-    std::shared_ptr<aaxhost::Bundle> b = aaxhost::Bundle::Load(CORVALSTRIP_AAX_BUNDLE_DIR, error);
-    EXPECT_TRUE(b) << error;
-    if (b)
-    {
-      EXPECT_EQ(b->Register(), ACF_OK);
-    }
-    return b;
-  }();
-  return bundle;
 }
 
 // The watch reaches into a library loaded at run time: making an instance there takes the
@@ -522,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AudioPathCase,
                                          PathCase{Way::kProcedure, 1, false}, PathCase{Way::kProcedure, 1, true},
                                          PathCase{Way::kProcedure, 2, false}, PathCase{Way::kProcedure, 2, true},
                                          PathCase{Way::kBundle, 1, false}, PathCase{Way::kBundle, 1, true},
-                                         PathCase{Way::kBundle, 2, false}, PathCase{Way::kBundle, 2, true}));
+                                         PathCase{Way::kBundle, 2, false}, PathCase{Way::kBundle, 2, true}), corvalstrip::test::PrintedName{});
 
 #ifdef CORVALSTRIP_LV2_BINARY
 // The watch reaches into the LV2 binary too: instantiation takes the construction lock and
@@ -540,7 +527,7 @@ TEST(AudioPathWatch, SeesWhatTheLV2BinaryDoes)
 
 INSTANTIATE_TEST_SUITE_P(LV2, AudioPathCase,
                          testing::Values(PathCase{Way::kLV2, 1, false}, PathCase{Way::kLV2, 1, true},
-                                         PathCase{Way::kLV2, 2, false}, PathCase{Way::kLV2, 2, true}));
+                                         PathCase{Way::kLV2, 2, false}, PathCase{Way::kLV2, 2, true}), corvalstrip::test::PrintedName{});
 #endif
 
 } // namespace

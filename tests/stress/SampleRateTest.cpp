@@ -4,6 +4,7 @@
 // input at the hottest settings stays finite and within the strip's ceiling.
 
 #include "StripHost.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST_P(RefusedRate, IsNotSupported)
 INSTANTIATE_TEST_SUITE_P(Table, RefusedRate,
                          testing::Values(10000.0, 9999.0, 8000.0, 1.0, 0.0, -48000.0,
                                          std::numeric_limits<double>::quiet_NaN(),
-                                         std::numeric_limits<double>::infinity()));
+                                         std::numeric_limits<double>::infinity()), corvalstrip::test::PrintedName{});
 
 struct RateCase
 {
@@ -101,6 +102,6 @@ INSTANTIATE_TEST_SUITE_P(Table, AcceptedRate,
                          testing::Values(RateCase{10001.0f, false}, RateCase{10001.0f, true}, RateCase{11025.0f, false},
                                          RateCase{16000.0f, true}, RateCase{22050.0f, false}, RateCase{44100.0f, true},
                                          RateCase{96000.0f, false}, RateCase{192000.0f, true},
-                                         RateCase{384000.0f, false}, RateCase{768000.0f, true}));
+                                         RateCase{384000.0f, false}, RateCase{768000.0f, true}), corvalstrip::test::PrintedName{});
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "StripHost.h"
 
 #include "IGraphics.h"
+#include "SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +268,7 @@ private:
         // ceiling of the transients that coefficients changed under a running history give.
         const bool bounded = std::isfinite(y) && std::fabs(y) < striphost::kTransientBound;
         // While the host's own bypass is on, its input passes unchanged, whatever it holds.
-        const bool passedThrough = std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y);
+        const bool passedThrough = iplug::SameBits(x, y);
         if (!bounded && !(passedThrough && !std::isfinite(x)))
         {
           mProblems.Add("output " + std::to_string(y) + " for input " + std::to_string(x) + " at sample " +

@@ -4,6 +4,7 @@
 
 #include "ArtworkLayout.h"
 #include "ParamTable.h"
+#include "support/TestNames.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -282,7 +283,7 @@ TEST_P(EditorLayoutTest, ControlOverlapsNoOtherControl)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryControl, EditorLayoutTest, testing::ValuesIn(kEditorControls));
+INSTANTIATE_TEST_SUITE_P(EveryControl, EditorLayoutTest, testing::ValuesIn(kEditorControls), corvalstrip::test::PrintedName{});
 
 // ---------------------------------------------------------------------------------------
 // Every generated file
@@ -344,7 +345,7 @@ TEST_P(ArtworkFileTest, CommittedFileHasTheSizeOfAFreshOne)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFile, ArtworkFileTest, testing::ValuesIn(AllFiles()));
+INSTANTIATE_TEST_SUITE_P(EveryFile, ArtworkFileTest, testing::ValuesIn(AllFiles()), corvalstrip::test::PrintedName{});
 
 TEST(BackgroundTest, PanelIsOpaqueEverywhere)
 {
@@ -444,7 +445,7 @@ TEST_P(KnobStripTest, LeavesThePanelScaleRoundTheKnobVisible)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKnob, KnobStripTest, testing::ValuesIn(AllKnobs()));
+INSTANTIATE_TEST_SUITE_P(EveryKnob, KnobStripTest, testing::ValuesIn(AllKnobs()), corvalstrip::test::PrintedName{});
 
 struct MarksCase
 {
@@ -538,7 +539,7 @@ const MarksCase kMarks[] = {
   {kEditorControls[10], {-15, -10, -5, 0, 5, 10, 15}, {-13.5, -6.5, 2.5, 9.5}},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryKnob, PanelMarksTest, testing::ValuesIn(kMarks));
+INSTANTIATE_TEST_SUITE_P(EveryKnob, PanelMarksTest, testing::ValuesIn(kMarks), corvalstrip::test::PrintedName{});
 
 // ---------------------------------------------------------------------------------------
 // The preview and the command line
@@ -628,7 +629,7 @@ TEST_P(BadCallTest, IsRefusedWithAMessageAndWritesNothing)
   const BadCall& call = GetParam();
   std::ofstream(dir_ / "bad.ttf") << "not a font";
   std::ofstream(dir_ / "plain.txt") << "a file, not a folder";
-  fs::copy_file(fs::path(ARTWORK_RESOURCES) / "Roboto-Regular.ttf", dir_ / "font.png");
+  fs::copy_file(ARTWORK_FONT, dir_ / "font.png");
   const auto before = Listing();
   const RunResult r = RunTool(Expand(call.args), logs_);
   EXPECT_NE(r.exitCode, 0);
@@ -651,6 +652,6 @@ const BadCall kBadCalls[] = {
   {"value without preview", "'{dir}' --value 0.5", "--value"},
 };
 
-INSTANTIATE_TEST_SUITE_P(BadCalls, BadCallTest, testing::ValuesIn(kBadCalls));
+INSTANTIATE_TEST_SUITE_P(BadCalls, BadCallTest, testing::ValuesIn(kBadCalls), corvalstrip::test::PrintedName{});
 
 } // namespace

@@ -1,24 +1,27 @@
 #pragma once
-// Where every piece of artwork goes: the panel size, the frame size of each filmstrip, the
-// top-left corner of every control and the angles a knob's frames point to. The panel
-// drawing (labels, scales) and the filmstrips are both made from these figures, so the
-// marks on the panel always sit around the controls drawn over them.
+// What every piece of artwork is: the look of each filmstrip, the legend of every control and
+// the angles a knob's frames point to, over the editor's own placement of the panel, the
+// filmstrips and the controls (plugin/EditorPlacement.h). The panel drawing (labels, scales)
+// and the filmstrips are both made from these figures, so the marks on the panel always sit
+// around the controls drawn over them, where the editor puts them.
 
 #include "Canvas.h"
+#include "EditorPlacement.h"
 #include "ParamTable.h"
 
 #include <array>
 #include <numbers>
+#include <string_view>
 
 namespace corvalstrip::artwork {
 
-// The panel, in layout units; a file at scale s is s times as many pixels each way.
-inline constexpr int kPanelWidth = 248;
-inline constexpr int kPanelHeight = 662;
+// The panel is kPanelWidth x kPanelHeight layout units; a file at scale s is s times as many
+// pixels each way.
 
-// The editor's scaling handle sits in this square; the panel keeps it clear.
-inline constexpr int kHandleLeft = 228;
-inline constexpr int kHandleTop = 642;
+// The editor's scaling handle sits in the square from here to the panel's corner; the panel
+// keeps it clear.
+inline constexpr int kHandleLeft = kPanelWidth - kHandleSize;
+inline constexpr int kHandleTop = kPanelHeight - kHandleSize;
 
 inline constexpr std::array<int, 2> kScales{1, 2};
 
@@ -42,38 +45,42 @@ enum class CapColour
   kBlack, // the frequency selectors
 };
 
-struct Strip
+// A filmstrip of the editor (its file, the base name of the 2x file "<base>@2x.png", and its
+// frames' count and size in layout units) and how its frames are drawn.
+struct Strip : Filmstrip
 {
-  const char* file; // base file name; the 2x file is "<base>@2x.png"
-  int frames;
-  int width;  // one frame, layout units
-  int height; // one frame, layout units
   StripKind kind;
   CapColour cap;
 };
 
-inline constexpr int kKnobSize = 72;
-
-inline constexpr Strip kGainStrip{"GAIN.png", 61, kKnobSize, kKnobSize, StripKind::kKnob, CapColour::kRed};
-inline constexpr Strip kTrimStrip{"TRIM.png", 61, kKnobSize, kKnobSize, StripKind::kKnob, CapColour::kGrey};
-inline constexpr Strip kEqGainStrip{"BGAIN.png", 61, kKnobSize, kKnobSize, StripKind::kKnob, CapColour::kBlue};
-inline constexpr Strip kHighPassStrip{"HPF.png", 5, kKnobSize, kKnobSize, StripKind::kKnob, CapColour::kBlack};
-inline constexpr Strip kLowFreqStrip{"LF.png", 5, kKnobSize, kKnobSize, StripKind::kKnob, CapColour::kBlack};
-inline constexpr Strip kMidFreqStrip{"MF.png", 7, kKnobSize, kKnobSize, StripKind::kKnob, CapColour::kBlack};
-inline constexpr Strip kSwitchStrip{"SWITCH.png", 2, 40, 24, StripKind::kSwitch, CapColour::kNone};
-inline constexpr Strip kOverStrip{"OVER.png", 2, 120, 14, StripKind::kOver, CapColour::kNone};
+inline constexpr Strip kGainStrip{kGainFilm, StripKind::kKnob, CapColour::kRed};
+inline constexpr Strip kTrimStrip{kTrimFilm, StripKind::kKnob, CapColour::kGrey};
+inline constexpr Strip kEqGainStrip{kEqGainFilm, StripKind::kKnob, CapColour::kBlue};
+inline constexpr Strip kHighPassStrip{kHighPassFilm, StripKind::kKnob, CapColour::kBlack};
+inline constexpr Strip kLowFreqStrip{kLowFreqFilm, StripKind::kKnob, CapColour::kBlack};
+inline constexpr Strip kMidFreqStrip{kMidFreqFilm, StripKind::kKnob, CapColour::kBlack};
+inline constexpr Strip kSwitchStrip{kSwitchFilm, StripKind::kSwitch, CapColour::kNone};
+inline constexpr Strip kOverStrip{kOverFilm, StripKind::kOver, CapColour::kNone};
 
 // Every filmstrip file, once.
 inline constexpr std::array<const Strip*, 8> kStrips{&kGainStrip,    &kTrimStrip,    &kEqGainStrip, &kHighPassStrip,
                                                      &kLowFreqStrip, &kMidFreqStrip, &kSwitchStrip, &kOverStrip};
 
-inline constexpr const char* kBackgroundFile = "BG.png";
+// The strip drawn for a filmstrip of the editor; a filmstrip without one stops the build
+// (kControls is made at compile time, where the throw cannot be reached).
+constexpr const Strip* StripFor(const Filmstrip& film)
+{
+  for (const Strip* strip : kStrips)
+    if (std::string_view(strip->file) == film.file)
+      return strip;
+  throw "no strip is drawn for a filmstrip of the editor";
+}
 
 struct Control
 {
   EParams param;
   const Strip* strip;
-  int x; // top-left corner, layout units (fixed by the editor layout)
+  int x; // top-left corner, layout units (where the editor places it)
   int y;
   const char* legend; // the words printed on the panel beside the control
 
@@ -82,20 +89,33 @@ struct Control
   constexpr Point Centre() const { return {x + strip->width / 2.0, y + strip->height / 2.0}; }
 };
 
-// The eleven controls of the editor, with the corners the layout places them at.
+// The control of param, where the editor places it, with its legend.
+constexpr Control Placed(EParams param, const char* legend)
+{
+  const ControlPlace& place = PlaceOf(param);
+  return {param, StripFor(*place.film), place.x, place.y, legend};
+}
+
+// The eleven controls of the editor, in the layout's drawing order.
 inline constexpr std::array<Control, kNumParams> kControls{{
-  {kBypass, &kSwitchStrip, 159, 621, "IN"},
-  {kMicPre, &kSwitchStrip, 49, 621, "MIC PRE"},
-  {kOversampling, &kOverStrip, 64, 647, "OVERSAMPLING"},
-  {kPreampGain, &kGainStrip, 31, 518, "PREAMP GAIN"},
-  {kOutputTrim, &kTrimStrip, 141, 518, "OUTPUT TRIM"},
-  {kHighPass, &kHighPassStrip, 31, 395, "HIGH PASS"},
-  {kLowFreq, &kLowFreqStrip, 31, 271, "LOW FREQ"},
-  {kLowGain, &kEqGainStrip, 141, 271, "LOW GAIN"},
-  {kMidFreq, &kMidFreqStrip, 30, 150, "MID FREQ"},
-  {kMidGain, &kEqGainStrip, 141, 148, "MID GAIN"},
-  {kHighGain, &kEqGainStrip, 141, 25, "HIGH GAIN"},
+  Placed(kBypass, "IN"),
+  Placed(kMicPre, "MIC PRE"),
+  Placed(kOversampling, "OVERSAMPLING"),
+  Placed(kPreampGain, "PREAMP GAIN"),
+  Placed(kOutputTrim, "OUTPUT TRIM"),
+  Placed(kHighPass, "HIGH PASS"),
+  Placed(kLowFreq, "LOW FREQ"),
+  Placed(kLowGain, "LOW GAIN"),
+  Placed(kMidFreq, "MID FREQ"),
+  Placed(kMidGain, "MID GAIN"),
+  Placed(kHighGain, "HIGH GAIN"),
 }};
+static_assert([] {
+  for (size_t i = 0; i < kControls.size(); ++i)
+    if (kControls[i].param != kControlPlaces[i].param)
+      return false;
+  return true;
+}(), "every control of the editor, in the layout's order");
 
 // The control bound to `param`.
 constexpr const Control& ControlFor(EParams param)

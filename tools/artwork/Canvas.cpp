@@ -1,8 +1,6 @@
 #include "Canvas.h"
 
-#include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "CairoFont.h"
 
 #include <cmath>
 #include <filesystem>
@@ -86,34 +84,11 @@ void FillLinear(cairo_t* cr, double x0, double y0, double x1, double y1, Rgb fro
 
 namespace {
 
-// FreeType's library lives for the whole program: Cairo may release the faces made from it
-// only when its own font caches let go of them, which can be after any Font is gone.
-FT_Library Library()
-{
-  static FT_Library library = [] {
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0)
-      throw std::runtime_error("cannot start FreeType");
-    return lib;
-  }();
-  return library;
-}
-
-const cairo_user_data_key_t kFaceKey{};
-
 cairo_font_face_t* LoadFace(const std::string& path, bool bold)
 {
-  FT_Face face = nullptr;
-  if (FT_New_Face(Library(), path.c_str(), 0, &face) != 0)
+  cairo_font_face_t* cf = iplug::igraphics::LoadFontFile(path);
+  if (!cf)
     throw std::runtime_error("cannot read the font file " + path + " (a TrueType or OpenType font is needed)");
-  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face, 0);
-  if (cairo_font_face_set_user_data(cf, &kFaceKey, face, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); }) !=
-      CAIRO_STATUS_SUCCESS)
-  {
-    cairo_font_face_destroy(cf);
-    FT_Done_Face(face);
-    throw std::runtime_error("cannot use the font file " + path);
-  }
   if (bold)
     cairo_ft_font_face_set_synthesize(cf, CAIRO_FT_SYNTHESIZE_BOLD);
   return cf;
@@ -165,15 +140,8 @@ void UseFont(cairo_t* cr, const Font& font, const TextStyle& style)
 {
   cairo_set_font_face(cr, style.bold ? font.Bold() : font.Regular());
   cairo_set_font_size(cr, style.size);
-  // Light vertical hinting keeps small capitals crisp; advances stay unrounded, so the 1x and
-  // 2x files set every line to the same width. Only these options apply: no machine's font
-  // settings enter.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
+  // The 1x and 2x files set every line to the same width.
+  iplug::igraphics::SetTextOptions(cr);
 }
 
 TextBox Measure(cairo_t* cr, const Font& font, const TextStyle& style, std::string_view text)

@@ -4,34 +4,16 @@
 #include "CompareGroup.h"
 
 #include "AtomicFile.h"
+#include "CurveNames.h"
 #include "FactoryPresets.h"
 #include "PresetFile.h"
 #include "StateFile.h"
+#include "Words.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace corvalstrip::app::response {
-
-namespace {
-
-std::string_view Trim(std::string_view s)
-{
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
-
-} // namespace
-
-// Whether a is b in any case ("LABEL" is "label").
-bool SameWord(std::string_view a, std::string_view b)
-{
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 namespace {
 
@@ -78,7 +60,7 @@ std::string Unquoted(std::string_view s)
 // ("Mid Gain=-6") or one of the group's own words: "label=TEXT" names the curve in the legend
 // (in double quotes it may hold commas), "state=FILE" loads a saved state and "preset=NAME" a
 // factory preset or a preset file, both before the group's settings, the preset over the state.
-bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
+SetupFault ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
 {
   bool any = false;
   std::vector<Setting> preset;
@@ -96,20 +78,20 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
     else if (SameWord(key, "state"))
     {
       if (!LoadState(value, curve, error))
-        return false;
+        return SetupFault::kFile;
     }
     else if (SameWord(key, "preset"))
     {
       preset.clear();
       if (!LoadPreset(value, preset, error))
-        return false;
+        return SetupFault::kFile;
       curve.preset = value;
     }
     else
     {
       Setting setting{};
       if (!ParseAssignment(item, setting, error))
-        return false;
+        return SetupFault::kValue;
       single.push_back(setting);
     }
   }
@@ -120,9 +102,9 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
   {
     error = "it holds no setting; write settings as --set takes them, separated by commas, e.g. "
             "\"Mid Freq=1.6kHz, Mid Gain=-6, label=cut\"";
-    return false;
+    return SetupFault::kValue;
   }
-  return true;
+  return SetupFault::kNone;
 }
 
 namespace {
@@ -134,25 +116,40 @@ std::string PresetLabel(const std::string& preset)
   return factory ? std::string(factory->name) : NameOf(preset);
 }
 
-} // namespace
-
-// "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's and the preset's names when
-// there are any.
-std::string DefaultLabel(const CurveSetup& curve)
+// The state file's and the preset's names, then the curve's own settings as written (none:
+// nothing), joined by the separator; "default settings" for none of them.
+std::string NamesAndSettings(const CurveSetup& curve, const std::string& settings, const char* separator)
 {
   std::vector<std::string> parts;
   if (!curve.stateFile.empty())
     parts.push_back(NameOf(curve.stateFile));
   if (!curve.preset.empty())
     parts.push_back(PresetLabel(curve.preset));
-  const std::vector<Setting> own(curve.setup.settings.begin() + static_cast<ptrdiff_t>(curve.presetSettings),
-                                 curve.setup.settings.end());
-  if (!own.empty())
-    parts.push_back(DescribeSettings(own));
+  if (!settings.empty())
+    parts.push_back(settings);
   std::string label;
   for (const std::string& part : parts)
-    label += (label.empty() ? "" : ", ") + part;
+    label += (label.empty() ? "" : separator) + part;
   return label.empty() ? "default settings" : label;
+}
+
+} // namespace
+
+// "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's and the preset's names when
+// there are any.
+std::string DefaultLabel(const CurveSetup& curve)
+{
+  const std::vector<Setting> own(curve.setup.settings.begin() + static_cast<ptrdiff_t>(curve.presetSettings),
+                                 curve.setup.settings.end());
+  return NamesAndSettings(curve, own.empty() ? std::string() : DescribeSettings(own), ", ");
+}
+
+std::string ShortLabel(const CurveSetup& curve)
+{
+  std::vector<int> own;
+  for (size_t i = curve.presetSettings; i < curve.setup.settings.size(); ++i)
+    own.push_back(curve.setup.settings[i].index);
+  return NamesAndSettings(curve, analysis::Shorthand(curve.values, own), " \u00b7 ");
 }
 
 // The preset file a curve reads, or "" for none or a factory preset.

@@ -4,6 +4,7 @@
 #include "AudioFile.h"
 
 #include "AtomicFile.h"
+#include "Words.h"
 
 #include <array>
 #include <bit>
@@ -71,15 +72,6 @@ bool Fits(const Extension& e, int format)
       return true;
   }
   return false;
-}
-
-std::string Lowered(std::string_view s)
-{
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 std::string LibraryName(int format)

@@ -2,8 +2,10 @@
 
 #include "HostParamID.h"
 #include "ParamTable.h"
+#include "Words.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,25 +20,6 @@ const ParamSpec& TableRow(int index)
   return kParamTable[static_cast<size_t>(index)];
 }
 
-char Lower(char c)
-{
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IsSpace(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view Trim(std::string_view s)
-{
-  while (!s.empty() && IsSpace(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
-
 // Lower case without white space: display texts and labels match in any case and spacing
 // ("80 hz" names "80Hz").
 std::string Squashed(std::string_view s)
@@ -45,19 +28,6 @@ std::string Squashed(std::string_view s)
   for (char c : s)
     if (!IsSpace(c))
       out += Lower(c);
-  return out;
-}
-
-// Lower-case letters and digits only: "Preamp Gain", "preamp-gain" and "PREAMP_GAIN" agree.
-std::string Canonical(std::string_view s)
-{
-  std::string out;
-  for (char c : s)
-  {
-    const char l = Lower(c);
-    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))
-      out += l;
-  }
   return out;
 }
 
@@ -144,7 +114,45 @@ int PositionShowing(const ParamSpec& param, double hz)
   return -1;
 }
 
+// A parameter with two positions, off (0) and on (1): "Bypass", "Mic Pre", "Oversampling".
+bool IsSwitch(const ParamSpec& param)
+{
+  return param.isInt && param.min == 0.0 && param.max == 1.0;
+}
+
+// The words hosts and people type for a switch's two positions; "in" and "out" as for a
+// unit switched in or out of circuit.
+struct SwitchWord
+{
+  const char* word;
+  double position;
+};
+constexpr std::array<SwitchWord, 8> kSwitchWords{{{"on", 1.0},
+                                                  {"off", 0.0},
+                                                  {"yes", 1.0},
+                                                  {"no", 0.0},
+                                                  {"true", 1.0},
+                                                  {"false", 0.0},
+                                                  {"in", 1.0},
+                                                  {"out", 0.0}}};
+
 } // namespace
+
+const std::vector<std::string>& SwitchWords()
+{
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> v;
+    for (const SwitchWord& w : kSwitchWords)
+      v.emplace_back(w.word);
+    return v;
+  }();
+  return words;
+}
+
+bool IsSwitch(int index)
+{
+  return IsSwitch(TableRow(index));
+}
 
 int FindParam(std::string_view key)
 {
@@ -156,11 +164,11 @@ int FindParam(std::string_view key)
   if (ec == std::errc{} && end == key.data() + key.size())
     return iplug::ParamIndexFromHostNumber(id, kNumParams);
 
-  const std::string wanted = Canonical(key);
+  const std::string wanted = NameKey(key);
   if (wanted.empty())
     return -1;
   for (int i = 0; i < kNumParams; ++i)
-    if (Canonical(TableRow(i).name) == wanted)
+    if (NameKey(TableRow(i).name) == wanted)
       return i;
   return -1;
 }
@@ -179,6 +187,14 @@ bool ParseValue(int index, std::string_view text, double& value, std::string& er
       return true;
     }
   }
+
+  if (IsSwitch(param))
+    for (const SwitchWord& w : kSwitchWords)
+      if (squashed == w.word)
+      {
+        value = w.position;
+        return true;
+      }
 
   double v = 0.0;
   std::string_view rest;
@@ -241,7 +257,9 @@ std::string AcceptedValues(int index)
     return s;
   }
   std::string s;
-  if (param.max - param.min == 1)
+  if (IsSwitch(param))
+    s = "0 or 1, or on/off, yes/no, true/false, in/out";
+  else if (param.max - param.min == 1)
     s = Number(param.min) + " or " + Number(param.max);
   else
     s = "a whole number from " + Number(param.min) + " to " + Number(param.max);
@@ -392,8 +410,9 @@ std::string SettingOptions::ParameterHelp()
          "its label (\"6\", \"+3dB\", \"6 dB\"), or one of its display texts (\"80Hz\", \"OFF\", "
          "\"Oversampling On\"). A frequency selector also takes its position (0 for OFF, 1, 2, ...) or the "
          "frequency itself, with or without its unit (\"80\", \"80 Hz\", \".7k\", \"0.7kHz\", \"700Hz\"). "
-         "A value outside the range is refused, never clamped. "
-         "\"Bypass\" 1 (the default) puts the strip in circuit; 0 takes it out.";
+         "A switch (\"Bypass\", \"Mic Pre\", \"Oversampling\") also takes on or off, yes or no, true or false, "
+         "in or out. A value outside the range is refused, never clamped. "
+         "\"Bypass\" 1 (the default, or in) puts the strip in circuit; 0 (out) takes it out.";
 }
 
 } // namespace corvalstrip::app

@@ -29,19 +29,19 @@ std::string Number(double v)
 std::string SizeRefusal(const std::string& path, int64_t size)
 {
   return "the state file " + path + " holds " + std::to_string(size) +
-         " bytes, which is not a saved state (a state holds 100 bytes, and at least " +
+         " bytes, which is not a saved state (a state holds " + std::to_string(kStateBytes) + " bytes, and at least " +
          std::to_string(kMinStateBytes) + " are needed)";
 }
 
 // What is wrong with the values in chunk (those whose 8 bytes are all there), or "".
 std::string Damage(const iplug::IByteChunk& chunk)
 {
-  int32_t width = 0;
-  int32_t height = 0;
-  float scale = 0.0f;
-  chunk.Get(&width, 0);
-  chunk.Get(&height, 4);
-  chunk.Get(&scale, 8);
+  iplug::state::EditorWidth width = 0;
+  iplug::state::EditorHeight height = 0;
+  iplug::state::EditorScale scale = 0.0f;
+  chunk.Get(&width, iplug::state::kWidthAt);
+  chunk.Get(&height, iplug::state::kHeightAt);
+  chunk.Get(&scale, iplug::state::kScaleAt);
   if (width < 0 || height < 0)
     return "its editor size is " + std::to_string(width) + " x " + std::to_string(height) +
            ", and a size is never below zero";
@@ -49,8 +49,8 @@ std::string Damage(const iplug::IByteChunk& chunk)
     return "its editor scale is " + Number(scale) + ", and a scale is a number from zero up";
   for (int i = 0; i < kNumParams; ++i)
   {
-    double v = 0.0;
-    if (chunk.Get(&v, kMinStateBytes + 8 * i) < 0)
+    iplug::state::Value v = 0.0;
+    if (chunk.Get(&v, iplug::state::ValueAt(i)) < 0)
       break;
     const ParamSpec& row = kParamTable[static_cast<size_t>(i)];
     if (std::isnan(v) || v < row.min || v > row.max || (row.isInt && v != std::floor(v)))
@@ -110,13 +110,7 @@ bool ReadRegularFile(const std::string& path, const std::string& what, int64_t m
 
 bool IsText(const std::string& bytes)
 {
-  for (const char c : bytes)
-  {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f)
-      return false;
-  }
-  return true;
+  return bytes.find('\0') == std::string::npos;
 }
 
 bool StateFromBytes(const std::string& path, const std::string& bytes, iplug::IByteChunk& chunk, std::string& error)
@@ -163,6 +157,29 @@ bool WriteStateFile(const std::string& path, const iplug::IPluginBase& plug, std
   iplug::IByteChunk chunk;
   plug.SerializeState(chunk);
   return WriteFileAtomically(path, chunk.GetData(), static_cast<size_t>(chunk.Size()), error);
+}
+
+bool PendingStateFile::Open(const std::string& path, const iplug::IPluginBase& plug, bool noClobber,
+                            std::string& error)
+{
+  OutputOptions options;
+  options.noClobber = noClobber;
+  if (!mFile.Open(path, options, error))
+    return false;
+  iplug::IByteChunk chunk;
+  plug.SerializeState(chunk);
+  if (!WriteWhole(mFile.Fd(), chunk.GetData(), static_cast<size_t>(chunk.Size()), error))
+  {
+    error = "cannot write " + path + ": " + error;
+    mFile.Abandon();
+    return false;
+  }
+  return true;
+}
+
+Step PendingStateFile::Commit(const StopRequest* stop, std::string& error)
+{
+  return mFile.Commit(stop, error);
 }
 
 } // namespace corvalstrip::app

@@ -1,10 +1,12 @@
 #include "AAXTestHost.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <ostream>
 
@@ -103,7 +105,7 @@ TEST_P(WrongChunkIndex, GivesIDZeroAndInvalidIndex)
   EXPECT_EQ(id, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WrongChunkIndex, testing::Values(1, -1, 2, INT_MAX, INT_MIN));
+INSTANTIATE_TEST_SUITE_P(Table, WrongChunkIndex, testing::Values(1, -1, 2, INT_MAX, INT_MIN), corvalstrip::test::PrintedName{});
 
 class WrongChunkID : public testing::TestWithParam<AAX_CTypeID>
 {
@@ -138,7 +140,12 @@ TEST_P(WrongChunkID, IsRefusedAndTouchesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Table, WrongChunkID,
                          testing::Values(0u, AAX_FourCC("Cvs2"), AAX_FourCC("cvs1"), AAX_FourCC("Hwmc"),
-                                         0x31737643u /* the ID's bytes reversed */, 0xFFFFFFFFu));
+                                         0x31737643u /* the ID's bytes reversed */, 0xFFFFFFFFu),
+                         [](const testing::TestParamInfo<AAX_CTypeID>& info) {
+                           char hex[16];
+                           std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(info.param));
+                           return std::string(hex);
+                         });
 
 TEST(ChunkOperations, GetChunkWritesTheSizeWordAndTheDataAreaOnly)
 {
@@ -219,7 +226,7 @@ TEST_P(ShortRecord, RestoresWhatItHoldsRunsEveryHandlerAndCounts)
   EXPECT_FALSE(Equal(*host.plug, record));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ShortRecord, testing::Values(0, 1, 4, 11, 12, 19, 20, 55, 91, 92, 99));
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortRecord, testing::Values(0, 1, 4, 11, 12, 19, 20, 55, 91, 92, 99), corvalstrip::test::PrintedName{});
 
 TEST(ChunkOperations, NegativeSizeWordRestoresLikeAnEmptyChunk)
 {
@@ -304,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ChangeCase{2, 2, 3, false}, ChangeCase{3, 4, 3, false}, ChangeCase{4, 12.5, 12.6, false},
                   ChangeCase{5, 6, 5, false}, ChangeCase{6, -0.75, -0.7499, false},
                   ChangeCase{7, 14.25, 14.2501, false}, ChangeCase{8, 0, 1, false}, ChangeCase{9, 1, 0, false},
-                  ChangeCase{10, 1, 0, false}));
+                  ChangeCase{10, 1, 0, false}), corvalstrip::test::PrintedName{});
 
 INSTANTIATE_TEST_SUITE_P(
   Tolerance, CompareAfterChange,
@@ -315,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
     ChangeCase{0, 0.0, static_cast<double>(1e-5f), true}, ChangeCase{0, 0.0, 5e-6, true},
     ChangeCase{0, 0.0, 1.0001e-5, false}, ChangeCase{0, 0.0, 2e-5, false}, ChangeCase{0, 2e-5, 0.0, false},
     // A stored value that is not a number equals nothing.
-    ChangeCase{4, std::numeric_limits<double>::quiet_NaN(), 12.5, false}));
+    ChangeCase{4, std::numeric_limits<double>::quiet_NaN(), 12.5, false}), corvalstrip::test::PrintedName{});
 
 TEST(ChunkOperations, ChangeCounterRisesWithRestoresAndHostChangesOnly)
 {

@@ -6,6 +6,7 @@
 #include "AAX_CEffectGUI_IPLUG.h"
 #include "IControl.h"
 #include "IGraphics.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorHighlight,
                                          HighlightCase{"11", AAX_SUCCESS, {"10 3"}},
                                          HighlightCase{"", AAX_SUCCESS, {}}, // the master bypass has no control
                                          HighlightCase{"12", AAX_ERROR_INVALID_PARAMETER_ID, {}},
-                                         HighlightCase{"x", AAX_ERROR_INVALID_PARAMETER_ID, {}}));
+                                         HighlightCase{"x", AAX_ERROR_INVALID_PARAMETER_ID, {}}), corvalstrip::test::PrintedName{});
 
 TEST_F(EditorView, ReleasingAnOpenEditorClosesIt)
 {

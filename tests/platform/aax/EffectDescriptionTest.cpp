@@ -6,6 +6,7 @@
 #include "AAX_CIPlugParameters.h"
 #include "ChannelIO.h"
 #include "Corvalstrip.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                   FailureCase{"component fields refused", false, true, false, false, -20099, 4, false},
                   FailureCase{"creation procedures refused", false, false, true, false, -20098, 2, false},
                   FailureCase{"effect refused", false, false, false, true, -20097, 1, false},
-                  FailureCase{"nothing fails", false, false, false, false, AAX_SUCCESS, 0, true}));
+                  FailureCase{"nothing fails", false, false, false, false, AAX_SUCCESS, 0, true}), corvalstrip::test::PrintedName{});
 
 // ---- The component description -------------------------------------------------------------
 
@@ -368,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
     PropertyCase{"stereo", Setup(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, "IEF2", AAX_FourCC("IEA2")),
                  Properties(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, "IEF2", "IEA2")},
     PropertyCase{"no AudioSuite ID", Setup(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, "IEF2", AAX_kTypeIDNone),
-                 Properties(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, "IEF2", nullptr)}));
+                 Properties(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, "IEF2", nullptr)}), corvalstrip::test::PrintedName{});
 
 TEST(ComponentDescription, WithoutAComponentDescriptorGivesNullObject)
 {
@@ -432,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
                   IOCase{"2.1-2", true, {{2, 1}}, {{2}}}, IOCase{"0-2", true, {{0}}, {{2}}},
                   IOCase{"", false, {}, {}}, IOCase{"1-", false, {}, {}}, IOCase{"-1", false, {}, {}},
                   IOCase{"1-1-1", false, {}, {}}, IOCase{"a-1", false, {}, {}}, IOCase{"1-1 x", false, {}, {}},
-                  IOCase{"1..2-2", false, {}, {}}, IOCase{"65-2", false, {}, {}}));
+                  IOCase{"1..2-2", false, {}, {}}, IOCase{"65-2", false, {}, {}}), corvalstrip::test::PrintedName{});
 
 TEST(ChannelIOText, TheStripsConfigurationsAreMonoAndStereo)
 {

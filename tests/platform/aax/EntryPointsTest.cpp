@@ -112,7 +112,7 @@ const std::vector<EntryCase> kEntries = {
   {"ACFGetSDKVersion", [] { return ACFGetSDKVersion(kVersion); }, "version " + P(kVersion)},
 };
 
-class EntryFunction : public testing::TestWithParam<EntryCase>
+class EntryPoints : public testing::TestWithParam<EntryCase>
 {
 protected:
   void SetUp() override
@@ -122,7 +122,7 @@ protected:
   }
 };
 
-TEST_P(EntryFunction, PassesItsArgumentsAndReturnsTheLibrarysResult)
+TEST_P(EntryPoints, PassesItsArgumentsAndReturnsTheLibrarysResult)
 {
   const EntryCase& c = GetParam();
   for (ACFRESULT result : {ACF_OK, ACF_FALSE, ACF_E_NOINTERFACE, AAX_ERROR_INVALID_CHUNK_ID})
@@ -134,7 +134,7 @@ TEST_P(EntryFunction, PassesItsArgumentsAndReturnsTheLibrarysResult)
   }
 }
 
-TEST_P(EntryFunction, TurnsEveryExceptionIntoUnexpected)
+TEST_P(EntryPoints, TurnsEveryExceptionIntoUnexpected)
 {
   const EntryCase& c = GetParam();
   for (int mode : {1, 2, 3})
@@ -148,7 +148,7 @@ TEST_P(EntryFunction, TurnsEveryExceptionIntoUnexpected)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, EntryFunction, testing::ValuesIn(kEntries),
+INSTANTIATE_TEST_SUITE_P(All, EntryPoints, testing::ValuesIn(kEntries),
                          [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 } // namespace

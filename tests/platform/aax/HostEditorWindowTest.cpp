@@ -7,6 +7,7 @@
 #include "Corvalstrip.h"
 #include "IGraphicsCairo.h"
 #include "XvfbServer.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,6 @@ INSTANTIATE_TEST_SUITE_P(
                               {496, 1324}, {496, 1324, 1.0f}},
                   RestoreCase{"a scale above the range: clamped", {248, 662, 5.0f}, {496, 1324}, {248, 662, 2.0f}},
                   RestoreCase{"a scale below the range: clamped", {248, 662, 0.1f}, {124, 331}, {248, 662, 0.5f}},
-                  RestoreCase{"all zero: the size stays", {0, 0, 0.0f}, {372, 993}, {248, 662, 1.5f}}));
+                  RestoreCase{"all zero: the size stays", {0, 0, 0.0f}, {372, 993}, {248, 662, 1.5f}}), corvalstrip::test::PrintedName{});
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AAXTestHost.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_P(UnusableSampleRate, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Table, UnusableSampleRate,
                          testing::Values(0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                                         std::numeric_limits<float>::infinity(), 1000.0f, 8000.0f, 10000.0f));
+                                         std::numeric_limits<float>::infinity(), 1000.0f, 8000.0f, 10000.0f), corvalstrip::test::PrintedName{});
 
 // Just above the lowest rate the colour filters can be designed for, and up from there.
 class UsableSampleRate : public testing::TestWithParam<float>
@@ -71,7 +72,7 @@ TEST_P(UsableSampleRate, IsAccepted)
   EXPECT_EQ(plug.GetSampleRate(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UsableSampleRate, testing::Values(10001.0f, 11025.0f, 22050.0f, 192000.0f, 768000.0f));
+INSTANTIATE_TEST_SUITE_P(Table, UsableSampleRate, testing::Values(10001.0f, 11025.0f, 22050.0f, 192000.0f, 768000.0f), corvalstrip::test::PrintedName{});
 
 TEST(HostInitialisation, HappensOnceAndNeedsAController)
 {
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     DisplayCase{"1", 1.5, "24.00dB"}, DisplayCase{"3", -2.0, "0"},
     // The master bypass.
     DisplayCase{"", 0.0, "bypass"}, DisplayCase{"", 1.0, "on"}, DisplayCase{"", 0.49, "bypass"},
-    DisplayCase{"", 0.5, "on"}));
+    DisplayCase{"", 0.5, "on"}), corvalstrip::test::PrintedName{});
 
 // ---- Automation ------------------------------------------------------------------------------
 
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
   testing::Values(AutomationCase{"1", 0.75, 0, 12.0}, AutomationCase{"2", 0.0, 1, -24.0},
                   AutomationCase{"3", 0.5, 2, 2.0}, AutomationCase{"3", 0.3, 2, 1.0}, AutomationCase{"3", 0.375, 2, 2.0},
                   AutomationCase{"6", 1.0, 5, 6.0}, AutomationCase{"9", 0.0, 8, 0.0}, AutomationCase{"11", 0.6, 10, 1.0},
-                  AutomationCase{"8", 2.0, 7, 15.0}, AutomationCase{"5", -1.0, 4, -15.0}));
+                  AutomationCase{"8", 2.0, 7, 15.0}, AutomationCase{"5", -1.0, 4, -15.0}), corvalstrip::test::PrintedName{});
 
 TEST(HostAutomation, SettingsFollowTheHostsValues)
 {
@@ -267,7 +268,7 @@ TEST_P(UnknownHostID, IsRefusedAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Table, UnknownHostID,
                          testing::Values("0", "12", "01", "1 ", " 1", "-1", "+1", "x", "MasterBypassID",
-                                         "99999999999999999999"));
+                                         "99999999999999999999"), corvalstrip::test::NumberedName{});
 
 TEST(HostAutomation, ValuesThatAreNotFiniteAreRefused)
 {
@@ -348,6 +349,6 @@ TEST_P(HostIDs, AreTheDecimalTextOfTheIndexPlusOne)
 INSTANTIATE_TEST_SUITE_P(Table, HostIDs,
                          testing::Values(IDCase{"1", 0}, IDCase{"9", 8}, IDCase{"10", 9}, IDCase{"11", 10},
                                          IDCase{"12", -1}, IDCase{"0", -1}, IDCase{"", -1}, IDCase{"011", -1},
-                                         IDCase{"1a", -1}, IDCase{"111", -1}));
+                                         IDCase{"1a", -1}, IDCase{"111", -1}), corvalstrip::test::PrintedName{});
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "AAXHostSimulator.h"
 #include "Corvalstrip.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ std::set<std::string> ExportedNames(const std::string& path)
   return names;
 }
 
-TEST(Bundle, ExportsTheSevenEntryFunctionsAndNothingElse)
+TEST(AAXBundle, ExportsTheSevenEntryFunctionsAndNothingElse)
 {
   const std::set<std::string> expected = {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",
                                           "ACFCanUnloadNow",   "ACFStartup",           "ACFShutdown",
@@ -94,7 +95,7 @@ TEST(Bundle, ExportsTheSevenEntryFunctionsAndNothingElse)
   EXPECT_EQ(ExportedNames(CORVALSTRIP_AAX_LIBRARY), expected);
 }
 
-TEST(Bundle, IsLaidOutLikeAPluginBundle)
+TEST(AAXBundle, IsLaidOutLikeAPluginBundle)
 {
   const std::string dir = CORVALSTRIP_AAX_BUNDLE_DIR;
   EXPECT_EQ(std::string(CORVALSTRIP_AAX_LIBRARY), dir + "/Contents/x86_64-linux/Corvalstrip.aaxplugin");
@@ -107,7 +108,7 @@ TEST(Bundle, IsLaidOutLikeAPluginBundle)
   EXPECT_TRUE(byLibrary) << error;
 }
 
-TEST(Bundle, ThatCannotBeLoadedGivesOneSentence)
+TEST(AAXBundle, ThatCannotBeLoadedGivesOneSentence)
 {
   const std::string notALibrary = testing::TempDir() + "/not-a-bundle.aaxplugin";
   std::ofstream(notALibrary) << "just text";
@@ -223,9 +224,9 @@ TEST_P(HostComponent, HasTheFieldsAndPropertiesOfItsConfiguration)
 
 INSTANTIATE_TEST_SUITE_P(MonoAndStereo, HostComponent,
                          testing::Values(ComponentCase{0, 0x00000001u, "IEF1", "IEA1"},
-                                         ComponentCase{1, 0x00010002u, "IEF2", "IEA2"}));
+                                         ComponentCase{1, 0x00010002u, "IEF2", "IEA2"}), corvalstrip::test::PrintedName{});
 
-TEST(HostParameters, MasterBypassThenTheElevenWithTheDisplayOfTheirDefaults)
+TEST(HostParameterList, MasterBypassThenTheElevenWithTheDisplayOfTheirDefaults)
 {
   std::shared_ptr<Bundle> bundle = LoadRegistered();
   std::unique_ptr<Instance> instance = NewInstance(bundle, 1);
@@ -364,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                kBlocks},
     RenderCase{"mono oversampled", 0, 96000.0f, {{"11", 1.0}, {"1", 0.95}}, kBlocks},
     RenderCase{"stereo with the strip switched out", 1, 48000.0f, {{"9", 0.0}, {"1", 1.0}}, kBlocks},
-    RenderCase{"stereo under the master bypass", 1, 48000.0f, {{"", 1.0}, {"1", 1.0}}, kBlocks}));
+    RenderCase{"stereo under the master bypass", 1, 48000.0f, {{"", 1.0}, {"1", 1.0}}, kBlocks}), corvalstrip::test::PrintedName{});
 
 // Whether a block with a sample that is not a number comes out of the processor or straight
 // from the input: the processor replaces such a sample by 0, the master bypass copies it.

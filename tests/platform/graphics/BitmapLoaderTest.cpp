@@ -6,6 +6,7 @@
 #include "IControls.h"
 #include "IGEditorDelegate.h"
 #include "ResourceLocator.h"
+#include "support/TestNames.h"
 
 #include <jpeglib.h>
 
@@ -37,7 +38,7 @@ TEST_P(ResolutionSearchOrder, TriesTheTargetThenThreeThenCountsDown)
 
 INSTANTIATE_TEST_SUITE_P(Targets, ResolutionSearchOrder,
                          testing::Values(SearchOrderCase{1, {1, 3, 2}}, SearchOrderCase{2, {2, 3, 1}},
-                                         SearchOrderCase{3, {3, 2, 1}}));
+                                         SearchOrderCase{3, {3, 2, 1}}), corvalstrip::test::PrintedName{});
 
 struct NameCase
 {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ScaledResourceName,
                          testing::Values(NameCase{"GAIN.png", 1, "GAIN.png"}, NameCase{"GAIN.png", 2, "GAIN@2x.png"},
                                          NameCase{"BGAIN.png", 3, "BGAIN@3x.png"},
                                          NameCase{"art.v2/K.jpeg", 2, "art.v2/K@2x.jpeg"},
-                                         NameCase{"noextension", 2, "noextension@2x"}));
+                                         NameCase{"noextension", 2, "noextension@2x"}), corvalstrip::test::PrintedName{});
 
 struct ExtensionCase
 {
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Extensions, ImageExtension,
                          testing::Values(ExtensionCase{"BG.png", true}, ExtensionCase{"BG.PNG", true},
                                          ExtensionCase{"BG.jpg", true}, ExtensionCase{"BG.JPEG", true},
                                          ExtensionCase{"BG.gif", false}, ExtensionCase{"BG.svg", false},
-                                         ExtensionCase{"BG", false}, ExtensionCase{"png/BG", false}));
+                                         ExtensionCase{"BG", false}, ExtensionCase{"png/BG", false}), corvalstrip::test::PrintedName{});
 
 // A context with no layout, looking for artwork in one folder, drawn at the display scale.
 struct Loader
@@ -151,7 +152,7 @@ TEST_P(HighDensityFallback, LoadsTheBestFileAndKeepsTheControlSize)
 
 INSTANTIATE_TEST_SUITE_P(Files, HighDensityFallback,
                          testing::Values(FallbackCase{{1, 2, 3}, 2}, FallbackCase{{1, 3}, 3}, FallbackCase{{1}, 1},
-                                         FallbackCase{{3}, 3}, FallbackCase{{2}, 2}, FallbackCase{{1, 2}, 2}));
+                                         FallbackCase{{3}, 3}, FallbackCase{{2}, 2}, FallbackCase{{1, 2}, 2}), corvalstrip::test::PrintedName{});
 
 TEST(BitmapLoader, StandardDisplayPrefersThePlainFileThenTripleThenDouble)
 {
@@ -257,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, ResourceLookup,
                          testing::Values(LookupCase{"everywhere", true, true, true, 1},
                                          LookupCase{"shared and path", false, true, true, 2},
                                          LookupCase{"path only", false, false, true, 3},
-                                         LookupCase{"nowhere", false, false, false, 0}));
+                                         LookupCase{"nowhere", false, false, false, 0}), corvalstrip::test::PrintedName{});
 
 struct BadFileCase
 {
@@ -310,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Files, UnloadableArtwork,
                          testing::Values(BadFileCase{"missing", "NONE.png", nullptr},
                                          BadFileCase{"not a PNG", "BROKEN.png", "this is not a picture"},
                                          BadFileCase{"not a JPEG", "BROKEN.jpg", "neither is this"},
-                                         BadFileCase{"another kind", "PICTURE.gif", "GIF89a"}));
+                                         BadFileCase{"another kind", "PICTURE.gif", "GIF89a"}), corvalstrip::test::PrintedName{});
 
 // Writes a w x h JPEG of one grey level.
 void WriteJpeg(const std::string& path, int w, int h, unsigned char grey)
@@ -422,9 +423,9 @@ INSTANTIATE_TEST_SUITE_P(
   testing::Values(MusicCase{"no user-dirs file", nullptr, "Music"},
                   MusicCase{"home-relative", "# written by xdg-user-dirs-update\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n", "Tunes"},
                   MusicCase{"absolute", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"/srv/music\"\n", "/srv/music"},
-                  MusicCase{"commented out", "#XDG_MUSIC_DIR=\"/srv/music\"\n", "Music"}));
+                  MusicCase{"commented out", "#XDG_MUSIC_DIR=\"/srv/music\"\n", "Music"}), corvalstrip::test::PrintedName{});
 
-TEST(GraphicsContext, TakesTheBundleIdentifierAndTheSharedSubFolderFromTheConfiguration)
+TEST(BitmapLoader, TakesTheBundleIdentifierAndTheSharedSubFolderFromTheConfiguration)
 {
   Loader loader;
   EXPECT_EQ(loader.graphics->GetBundleID(), "com.example.graphics-test");

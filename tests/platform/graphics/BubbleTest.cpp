@@ -1,6 +1,7 @@
 // The value bubble: its words, where it sits, and how it fades in, holds and fades out.
 
 #include "EditorFixture.h"
+#include "support/TestNames.h"
 
 #include <ostream>
 
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Values, BubbleText,
                                          TextCase{"a selector's first position", kFive, 0, "OFF"},
                                          TextCase{"a position without a name", kSeven, 4, "4"},
                                          TextCase{"a switch's named state", kNamedSwitch, 1, "Oversampling On"},
-                                         TextCase{"the other state", kNamedSwitch, 0, "Oversampling Off"}));
+                                         TextCase{"the other state", kNamedSwitch, 0, "Oversampling Off"}), corvalstrip::test::PrintedName{});
 
 TEST(Bubble, SwitchPressShowsItsState)
 {

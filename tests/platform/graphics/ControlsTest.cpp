@@ -2,6 +2,7 @@
 // double-clicks, and what a committed value does.
 
 #include "EditorFixture.h"
+#include "support/TestNames.h"
 
 #include <ostream>
 
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ValueToFrame,
                                          FrameCase{61, 1.0, 61}, FrameCase{61, 0.5 / 60.0, 2},
                                          FrameCase{5, 0.125, 2}, FrameCase{5, 0.1249, 1}, FrameCase{5, 0.75, 4},
                                          FrameCase{7, 1.0 / 6.0, 2}, FrameCase{2, 0.5, 2}, FrameCase{2, 0.4999, 1},
-                                         FrameCase{1, 0.9, 1}, FrameCase{0, 0.3, 1}));
+                                         FrameCase{1, 0.9, 1}, FrameCase{0, 0.3, 1}), corvalstrip::test::PrintedName{});
 
 TEST(ValueToFrame, GainKnobDrawsTheFrameOfItsValue)
 {
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                   DragCase{"beyond the top stays at the top", Left(), 0.5, 6.0, 1.0},
                   DragCase{"with Shift forty heights reach the top", LeftShift(), 0.0, 40.0, 1.0},
                   DragCase{"with Shift four heights move a tenth", LeftShift(), 0.0, 4.0, 0.1},
-                  DragCase{"with Control four heights move a tenth", LeftControl(), 0.0, 4.0, 0.1}));
+                  DragCase{"with Control four heights move a tenth", LeftControl(), 0.0, 4.0, 0.1}), corvalstrip::test::PrintedName{});
 
 TEST(KnobDrag, ExactlyFourHeightsEndExactlyAtTheTop)
 {
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                   WheelCase{"gain, delta 1 with Shift: a thousandth", kGain, 0, LeftShift(), 1.0f, 0.048, true},
                   WheelCase{"gain, delta 1 with Control: a thousandth", kGain, 0, LeftControl(), 1.0f, 0.048, true},
                   WheelCase{"gain, delta -2.5", kGain, 0, IMouseMod{}, -2.5f, -1.2, true},
-                  WheelCase{"gain at the top stays there", kGain, 24, IMouseMod{}, 3.0f, 24, true}));
+                  WheelCase{"gain at the top stays there", kGain, 24, IMouseMod{}, 3.0f, 24, true}), corvalstrip::test::PrintedName{});
 
 TEST(KnobDoubleClick, ChangesNothingAndShowsThePointer)
 {

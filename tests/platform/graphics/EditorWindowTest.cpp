@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 #include "IByteChunk.h"
+#include "support/TestNames.h"
 
 #include <cmath>
 #include <limits>
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                   RestoreCase{"size over the limits: clamped", {5000, 5000, 1.0f}, {496, 1324, 1.0f}},
                   RestoreCase{"largest size at twice the scale: the window bounded", {496, 1324, 2.0f},
                               {496, 1324, 1.0f}},
-                  RestoreCase{"wider layout: the width bounds the scale", {372, 662, 2.0f}, {372, 662, 496.0f / 372.0f}}));
+                  RestoreCase{"wider layout: the width bounds the scale", {372, 662, 2.0f}, {372, 662, 496.0f / 372.0f}}), corvalstrip::test::PrintedName{});
 
 struct BoundCase
 {
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                   BoundCase{"largest layout at half the scale", {496, 1324, 0.5f}, 248, 662},
                   BoundCase{"wide layout, the width deciding", {400, 662, 2.0f}, 496, 821},
                   BoundCase{"tall layout, the height deciding", {248, 1000, 1.5f}, 328, 1324},
-                  BoundCase{"a layout beyond the limits at twice the scale", {5000, 5000, 2.0f}, 496, 1324}));
+                  BoundCase{"a layout beyond the limits at twice the scale", {5000, 5000, 2.0f}, 496, 1324}), corvalstrip::test::PrintedName{});
 
 TEST(EditorWindow, WordsBeyondTheWindowBoundOpenBounded)
 {
@@ -296,7 +297,7 @@ TEST(EditorWindow, DestroyingThePlugInClosesAnOpenEditor)
   EXPECT_TRUE(host.sizes.empty());
 }
 
-TEST(GraphicsContext, MakeGraphicsTakesTheLimitsAndTheScaleRange)
+TEST(EditorWindow, MakeGraphicsTakesTheLimitsAndTheScaleRange)
 {
   TestPlug plug;
   std::unique_ptr<IGraphics> g(MakeGraphics(plug, 248, 662, 60, 1.0f));
@@ -364,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, CornerHandleDrag,
                          testing::Values(ResizerDragCase{"outward as far as possible", 5000, 9000, 2.0f},
                                          ResizerDragCase{"inward as far as possible", 1, 1, 0.5f},
                                          ResizerDragCase{"half again, the height deciding", 400, 978, 1.5f},
-                                         ResizerDragCase{"the width deciding", 297.5f, 2000, 1.25f}));
+                                         ResizerDragCase{"the width deciding", 297.5f, 2000, 1.25f}), corvalstrip::test::PrintedName{});
 
 TEST(CornerHandle, ADoubleClickRestoresTheNominalSizeAndScale)
 {

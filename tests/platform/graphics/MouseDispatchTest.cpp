@@ -3,6 +3,7 @@
 // while a control is held, mouse-over and the host's highlight.
 
 #include "EditorFixture.h"
+#include "support/TestNames.h"
 
 #include <ostream>
 
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Modifiers, HostMouseDownOffer,
                                          ModifierCase{"Option", Mod(true, false, false, false, true), 4u},
                                          ModifierCase{"right button", Mod(false, true, false, false, false), 24u},
                                          ModifierCase{"Command-left", Mod(true, true, false, false, false), 24u},
-                                         ModifierCase{"everything", Mod(true, true, true, true, true), 31u}));
+                                         ModifierCase{"everything", Mod(true, true, true, true, true), 31u}), corvalstrip::test::PrintedName{});
 
 TEST(HostMouseDownOffer, APressTheHostTakesNeverReachesTheControl)
 {
@@ -217,7 +218,7 @@ TEST_P(HostHighlight, DrawsADotNearTheTopRightCornerOfTheBoundControls)
 
 INSTANTIATE_TEST_SUITE_P(Colours, HostHighlight,
                          testing::Values(HighlightCase{0, 0xFF0000}, HighlightCase{1, 0x0000FF},
-                                         HighlightCase{2, 0x00FF00}, HighlightCase{3, 0xFFFF00}));
+                                         HighlightCase{2, 0x00FF00}, HighlightCase{3, 0xFFFF00}), corvalstrip::test::PrintedName{});
 
 TEST(MouseOver, TheCornerHandleTurnsBlackUnderThePointerAndWhileDragged)
 {

@@ -3,8 +3,8 @@
 
 #include "ResponsePng.h"
 
-#include "ResourceLocator.h"
-#include "ResponseText.h"
+#include "ChartDrawing.h"
+#include "EditorSession.h"
 
 #include <cairo.h>
 
@@ -12,7 +12,7 @@
 
 namespace corvalstrip::app::response {
 
-using analysis::Chart;
+using analysis::Figure;
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 // or a common one installed on the system; nullptr if none can be read.
 cairo_font_face_t* ChartFont()
 {
-  const std::string resources = iplug::igraphics::DefaultBundleResourcesPath();
+  const std::string resources = ProgramResources();
   std::vector<std::string> candidates;
   if (!resources.empty())
     candidates.push_back(resources + "/Roboto-Regular.ttf");
@@ -41,8 +41,8 @@ cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int 
 
 } // namespace
 
-// The charts one under the other, each width x height, as the bytes of a PNG file.
-bool ChartsPng(const std::vector<Chart>& charts, int width, int height, std::string& png, std::string& error)
+// The figures one under the other, each width x height, as the bytes of a PNG file.
+bool ChartsPng(const std::vector<Figure>& charts, int width, int height, std::string& png, std::string& error)
 {
   cairo_surface_t* surface =
     cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height * static_cast<int>(charts.size()));
@@ -55,14 +55,18 @@ bool ChartsPng(const std::vector<Chart>& charts, int width, int height, std::str
   }
   cairo_font_face_t* font = ChartFont();
   if (!font)
-    Warn("no font found (looked for Roboto-Regular.ttf in the program's resources and on the system); the charts "
-         "have no texts");
+  {
+    cairo_surface_destroy(surface);
+    error = "no font found for the charts' texts (looked for Roboto-Regular.ttf in the program's resources and on "
+            "the system)";
+    return false;
+  }
   cairo_t* cr = cairo_create(surface);
   for (size_t i = 0; i < charts.size(); ++i)
   {
     cairo_save(cr);
     cairo_translate(cr, 0, static_cast<double>(height) * static_cast<double>(i));
-    analysis::DrawChart(cr, width, height, charts[i], font);
+    analysis::DrawFigure(cr, width, height, charts[i], font);
     cairo_restore(cr);
   }
   cairo_destroy(cr);
