@@ -42,12 +42,14 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #ifndef CORVALSTRIP_LV2_BUNDLE_DIR
@@ -377,6 +379,16 @@ std::vector<int> IntList(const char* text)
   return v;
 }
 
+// The values of the names that a list such as "off,on" holds, in the order of `names`.
+std::vector<int> Named(const std::string& list, std::initializer_list<std::pair<const char*, int>> names)
+{
+  std::vector<int> v;
+  for (const auto& [name, value] : names)
+    if (list.find(name) != std::string::npos)
+      v.push_back(value);
+  return v;
+}
+
 Options Parse(int argc, char** argv)
 {
   Options o;
@@ -407,25 +419,11 @@ Options Parse(int argc, char** argv)
             o.paths.push_back(p);
     }
     else if (a == "--channels" && hasValue)
-    {
-      const std::string v = argv[++i];
-      o.channels.clear();
-      if (v.find("mono") != std::string::npos)
-        o.channels.push_back(1);
-      if (v.find("stereo") != std::string::npos)
-        o.channels.push_back(2);
-    }
+      o.channels = Named(argv[++i], {{"mono", 1}, {"stereo", 2}});
     else if (a == "--idle")
       o.inputs = {Input::Noise, Input::Idle};
     else if (a == "--oversampling" && hasValue)
-    {
-      const std::string v = argv[++i];
-      o.oversampling.clear();
-      if (v.find("off") != std::string::npos)
-        o.oversampling.push_back(0);
-      if (v.find("on") != std::string::npos)
-        o.oversampling.push_back(1);
-    }
+      o.oversampling = Named(argv[++i], {{"off", 0}, {"on", 1}});
     else if (a == "--table")
     {
       while (i + 1 < argc)
