@@ -31,86 +31,54 @@ alignas(16) inline constexpr auto kOversamplingTaps = OddTapPairs<OSAA::kCentre>
 alignas(16) inline constexpr auto kDecimatorTaps = OddTapPairs<OSEQ::kCentre>(OSEQ::coeffs);
 
 // The symmetric fold of a half-band filter over one polyphase stream for one output: y = 0.0,
-// then y += tap[j] * (x[newest - j] + x[oldest + j]) for the taps j in order, exactly as the
-// filters sum it.
-template <size_t kTwice>
-inline Pair FoldOne(const Pair* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs)
+// then y += (x[newest - j] + x[oldest + j]) * tap[j] for the taps j in order, exactly as the
+// filters sum it; V is Pair (a stereo stream) or double (mono).
+template <class V, size_t kTwice>
+inline V FoldOne(const V* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs)
 {
-  const Pair* hi = x + newest;
-  const Pair* lo = x + oldest;
-  Pair y = _mm_setzero_pd();
+  V y = Splat<V>(0.0);
   for (int j = 0; j < static_cast<int>(kTwice / 2); ++j)
-    y = _mm_add_pd(y, _mm_mul_pd(_mm_add_pd(hi[-j], lo[j]), _mm_load_pd(tapPairs.data() + 2 * j)));
+    y = y + (x[newest - j] + x[oldest + j]) * Splat<V>(tapPairs[static_cast<size_t>(2 * j)]);
   return y;
 }
 
 // The same fold for each of `count` outputs i, over x[newest + i - j] and x[oldest + i + j].
-// Four outputs are summed side by side, each in its own order, so that the additions of
-// different outputs overlap.
-template <size_t kTwice>
-inline void FoldOddTaps(const Pair* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs, Pair* out,
+// Four vectors are summed side by side, each output in its own order, so that the additions of
+// different outputs overlap: in stereo a vector holds one output's pair, in mono two consecutive
+// outputs.
+template <class V, size_t kTwice>
+inline void FoldOddTaps(const V* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs, V* out,
                         int count)
 {
+  constexpr int kPerSample = kStereo<V> ? 2 : 1; // doubles per sample of the stream
+  constexpr int kPass = 8 / kPerSample;          // the outputs of four vectors
   constexpr int kTaps = static_cast<int>(kTwice / 2);
   const double* taps = tapPairs.data();
+  const double* samples = reinterpret_cast<const double*>(x);
+  double* results = reinterpret_cast<double*>(out);
+  // A stereo stream's vectors lie on their 16-byte boundaries, which lets a load be part of the
+  // addition that takes it; a mono stream's two outputs start at any sample.
+  auto load = [](const double* at) { return kStereo<V> ? _mm_load_pd(at) : _mm_loadu_pd(at); };
   int i = 0;
-  for (; i + 4 <= count; i += 4)
+  for (; i + kPass <= count; i += kPass)
   {
-    const Pair* hi = x + newest + i;
-    const Pair* lo = x + oldest + i;
+    const double* hi = samples + kPerSample * (newest + i);
+    const double* lo = samples + kPerSample * (oldest + i);
     Pair y0 = _mm_setzero_pd(), y1 = _mm_setzero_pd(), y2 = _mm_setzero_pd(), y3 = _mm_setzero_pd();
     for (int j = 0; j < kTaps; ++j)
     {
       const Pair c = _mm_load_pd(taps + 2 * j);
-      y0 = _mm_add_pd(y0, _mm_mul_pd(_mm_add_pd(hi[0 - j], lo[0 + j]), c));
-      y1 = _mm_add_pd(y1, _mm_mul_pd(_mm_add_pd(hi[1 - j], lo[1 + j]), c));
-      y2 = _mm_add_pd(y2, _mm_mul_pd(_mm_add_pd(hi[2 - j], lo[2 + j]), c));
-      y3 = _mm_add_pd(y3, _mm_mul_pd(_mm_add_pd(hi[3 - j], lo[3 + j]), c));
+      const int back = kPerSample * j;
+      y0 = y0 + (load(hi - back) + load(lo + back)) * c;
+      y1 = y1 + (load(hi + 2 - back) + load(lo + 2 + back)) * c;
+      y2 = y2 + (load(hi + 4 - back) + load(lo + 4 + back)) * c;
+      y3 = y3 + (load(hi + 6 - back) + load(lo + 6 + back)) * c;
     }
-    out[i] = y0;
-    out[i + 1] = y1;
-    out[i + 2] = y2;
-    out[i + 3] = y3;
-  }
-  for (; i < count; ++i)
-    out[i] = FoldOne(x, newest + i, oldest + i, tapPairs);
-}
-
-// The same folds over a mono stream: y = 0.0, then y += (x[newest - j] + x[oldest + j]) * tap[j].
-template <size_t kTwice>
-inline double FoldOne(const double* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs)
-{
-  double y = 0.0;
-  for (int j = 0; j < static_cast<int>(kTwice / 2); ++j)
-    y = y + (x[newest - j] + x[oldest + j]) * tapPairs[static_cast<size_t>(2 * j)];
-  return y;
-}
-
-// Two consecutive outputs per vector, four vectors side by side.
-template <size_t kTwice>
-inline void FoldOddTaps(const double* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs,
-                        double* out, int count)
-{
-  constexpr int kTaps = static_cast<int>(kTwice / 2);
-  const double* taps = tapPairs.data();
-  int i = 0;
-  for (; i + 8 <= count; i += 8)
-  {
-    const double* hi = x + newest + i;
-    const double* lo = x + oldest + i;
-    Pair y0 = _mm_setzero_pd(), y1 = _mm_setzero_pd(), y2 = _mm_setzero_pd(), y3 = _mm_setzero_pd();
-    for (int j = 0; j < kTaps; ++j)
-    {
-      const Pair c = _mm_load_pd(taps + 2 * j);
-      y0 = y0 + (_mm_loadu_pd(hi - j) + _mm_loadu_pd(lo + j)) * c;
-      y1 = y1 + (_mm_loadu_pd(hi + 2 - j) + _mm_loadu_pd(lo + 2 + j)) * c;
-      y2 = y2 + (_mm_loadu_pd(hi + 4 - j) + _mm_loadu_pd(lo + 4 + j)) * c;
-      y3 = y3 + (_mm_loadu_pd(hi + 6 - j) + _mm_loadu_pd(lo + 6 + j)) * c;
-    }
-    _mm_storeu_pd(out + i, y0);
-    _mm_storeu_pd(out + i + 2, y1);
-    _mm_storeu_pd(out + i + 4, y2);
-    _mm_storeu_pd(out + i + 6, y3);
+    double* r = results + kPerSample * i;
+    _mm_storeu_pd(r, y0);
+    _mm_storeu_pd(r + 2, y1);
+    _mm_storeu_pd(r + 4, y2);
+    _mm_storeu_pd(r + 6, y3);
   }
   for (; i < count; ++i)
     out[i] = FoldOne(x, newest + i, oldest + i, tapPairs);
