@@ -109,6 +109,26 @@ bool Exists(const std::string& path)
   return lstat(path.c_str(), &st) == 0;
 }
 
+std::string CaseName(const std::string& what)
+{
+  std::string name;
+  bool gap = false;
+  for (char c : what)
+  {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!keep)
+    {
+      gap = !name.empty();
+      continue;
+    }
+    if (gap)
+      name += '_';
+    gap = false;
+    name += c;
+  }
+  return name.empty() ? "unnamed" : name;
+}
+
 std::vector<float> TestSignal(int channels, int frames, int rate)
 {
   std::vector<float> v(static_cast<size_t>(channels) * static_cast<size_t>(frames));

@@ -45,6 +45,19 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 
+// A test's name made from a case's description: letters and digits kept, every other run of
+// characters one underscore ("float to FLAC, 24 bits" gives "float_to_FLAC_24_bits").
+std::string CaseName(const std::string& what);
+// The name generator of a table whose cases have a "what".
+struct NameFromWhat
+{
+  template <class Info>
+  std::string operator()(const Info& info) const
+  {
+    return CaseName(info.param.what);
+  }
+};
+
 // A few sines at -6 dBFS, different per channel, the same every time.
 std::vector<float> TestSignal(int channels, int frames, int rate);
 

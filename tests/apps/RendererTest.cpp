@@ -304,7 +304,7 @@ struct ConversionCase
   const char* container; // --format, or ""
   int bits;              // --bits, or 0
   int expected;          // 0: refused
-  const char* message;   // for a refusal
+  const char* message;   // for a refusal; else the note on a sample format not asked for
 };
 
 void PrintTo(const ConversionCase& c, std::ostream* os)
@@ -319,14 +319,15 @@ class OutputFormatChoice : public testing::TestWithParam<ConversionCase>
 TEST_P(OutputFormatChoice, FollowsTheInputUnlessToldAndRefusesWhatCannotBeWritten)
 {
   const ConversionCase& c = GetParam();
-  int format = -1;
+  OutputChoice choice;
   std::string error;
   const int container = *c.container ? FormatFromName(c.container) : 0;
-  const bool ok = ChooseOutputFormat(c.input, 2, 44100, container, c.bits, format, error);
+  const bool ok = ChooseOutputFormat(c.input, 2, 44100, container, c.bits, choice, error);
   if (c.expected)
   {
     ASSERT_TRUE(ok) << error;
-    EXPECT_EQ(format, c.expected) << DescribeFormat(format);
+    EXPECT_EQ(choice.format, c.expected) << DescribeFormat(choice.format);
+    EXPECT_EQ(choice.note, c.message);
   }
   else
   {
@@ -334,6 +335,9 @@ TEST_P(OutputFormatChoice, FollowsTheInputUnlessToldAndRefusesWhatCannotBeWritte
     EXPECT_EQ(error, c.message);
   }
 }
+
+constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 
 INSTANTIATE_TEST_SUITE_P(
   Cases, OutputFormatChoice,
@@ -345,19 +349,46 @@ INSTANTIATE_TEST_SUITE_P(
     ConversionCase{"WAV 16 to FLAC keeps 16 bits", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "flac", 0,
                    SF_FORMAT_FLAC | SF_FORMAT_PCM_16, ""},
     ConversionCase{"float to FLAC becomes 24 bits", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "flac", 0,
-                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24, ""},
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC cannot hold the input's 32-bit float"},
+    ConversionCase{"32-bit integers to FLAC become 24 bits", SF_FORMAT_WAV | SF_FORMAT_PCM_32, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC cannot hold the input's 32-bit PCM"},
+    ConversionCase{"unsigned 8 bits to FLAC stay 8 bits", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, "FLAC cannot hold the input's 8-bit unsigned PCM"},
+    ConversionCase{"signed 8 bits to WAV become unsigned", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, "wav", 0,
+                   SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "WAV cannot hold the input's 8-bit PCM"},
+    ConversionCase{"u-law to FLAC becomes the 16 bits it decodes to", SF_FORMAT_WAV | SF_FORMAT_ULAW, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC cannot hold the input's U-Law"},
+    ConversionCase{"u-law stays u-law in AIFF", SF_FORMAT_WAV | SF_FORMAT_ULAW, "aiff", 0,
+                   SF_FORMAT_AIFF | SF_FORMAT_ULAW, ""},
+    ConversionCase{"IMA ADPCM to CAF becomes 16 bits", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, "caf", 0,
+                   SF_FORMAT_CAF | SF_FORMAT_PCM_16, "CAF cannot hold the input's IMA ADPCM"},
+    ConversionCase{"64-bit float to FLAC becomes 24 bits", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC cannot hold the input's 64-bit float"},
+    ConversionCase{"ALAC 20 to WAV becomes 24 bits", SF_FORMAT_CAF | SF_FORMAT_ALAC_20, "wav", 0,
+                   SF_FORMAT_WAV | SF_FORMAT_PCM_24, "WAV cannot hold the input's 20 bit ALAC"},
     ConversionCase{"WAV to AIFF", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "AIFF", 0, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, ""},
-    ConversionCase{"WAV to Ogg Vorbis", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 0, SF_FORMAT_OGG | SF_FORMAT_VORBIS,
-                   ""},
-    ConversionCase{"Ogg Vorbis to WAV becomes float", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "wav", 0,
-                   SF_FORMAT_WAV | SF_FORMAT_FLOAT, ""},
+    ConversionCase{"WAV to Ogg Vorbis", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 0, kVorbis, ""},
+    ConversionCase{"Ogg Vorbis to WAV becomes float", kVorbis, "wav", 0, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                   "WAV cannot hold the input's Vorbis"},
+    ConversionCase{"MP3 to WAV becomes float", kMp3, "wav", 0, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                   "WAV cannot hold the input's MP3"},
+    ConversionCase{"MP3 to RF64 becomes float", kMp3, "rf64", 0, SF_FORMAT_RF64 | SF_FORMAT_FLOAT,
+                   "RF64 cannot hold the input's MP3"},
+    ConversionCase{"MP3 to FLAC becomes 24 bits", kMp3, "flac", 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+                   "FLAC cannot hold the input's MP3"},
+    ConversionCase{"Opus to AIFF becomes float", SF_FORMAT_OGG | SF_FORMAT_OPUS, "aiff", 0,
+                   SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "AIFF cannot hold the input's Opus"},
+    ConversionCase{"MP3 to Ogg is Vorbis", kMp3, "ogg", 0, kVorbis, ""},
+    ConversionCase{"Vorbis stays Vorbis", kVorbis, "", 0, kVorbis, ""},
+    ConversionCase{"MP3 stays MP3", kMp3, "", 0, kMp3, ""},
     ConversionCase{"FLAC to WAV 24", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "wav", 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, ""},
     ConversionCase{"FLAC cannot hold float", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "flac", 32, 0,
                    "libsndfile cannot write FLAC, 32-bit float files"},
     ConversionCase{"lossy output has no bit depth", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 16, 0,
                    "--bits does not apply to Ogg output, which is lossy; leave it out"},
-    ConversionCase{"Ogg Vorbis input keeps its bit depth out of it", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "", 24, 0,
-                   "--bits does not apply to Ogg output, which is lossy; leave it out"}));
+    ConversionCase{"Ogg Vorbis input keeps its bit depth out of it", kVorbis, "", 24, 0,
+                   "--bits does not apply to Ogg output, which is lossy; leave it out"}),
+  apptest::NameFromWhat{});
 
 TEST(OutputFormatChoice, WhatTheEncoderRefusesOnlyAtTheStartIsReportedAndLeavesNothing)
 {

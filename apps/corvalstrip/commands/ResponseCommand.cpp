@@ -49,7 +49,6 @@ using response::Warn;
 // The frequencies of a response: 80 a decade, 1/24 octave apart, 241 from 20 Hz to 20 kHz.
 constexpr int kDefaultPoints = 241;
 constexpr int kMaxPoints = 10000;
-constexpr double kHighestRate = 768000.0;
 constexpr int kMinChartSide = 120;
 constexpr int kMaxChartSide = 8000;
 
@@ -163,9 +162,10 @@ int Prepare(const ResponseArgs& args, Job& job)
   if (!ParseSize(args.size, job.width, job.height))
     return UsageError("--size " + args.size + ": give WIDTHxHEIGHT in pixels, each from " +
                       std::to_string(kMinChartSide) + " to " + std::to_string(kMaxChartSide) + ", e.g. 960x540");
-  if (!(args.rate > Corvalstrip::kLowestSampleRate && args.rate <= kHighestRate))
-    return UsageError("--rate " + Number("%g", args.rate) + ": the strip runs at rates above " +
-                      Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " + Number("%g", kHighestRate) + " Hz");
+  if (!(args.rate > Corvalstrip::kLowestSampleRate && args.rate <= Corvalstrip::kHighestSampleRate))
+    return UsageError("--rate " + Number("%.10g", args.rate) + ": the strip runs at rates above " +
+                      Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " +
+                      Number("%.0f", Corvalstrip::kHighestSampleRate) + " Hz");
   if (!(args.tone > 0.0 && args.tone < args.rate / 4.0))
     return UsageError("--tone " + Number("%g", args.tone) + ": give a frequency above 0 and below a quarter of the rate (" +
                       Number("%g", args.rate / 4.0) + " Hz), so that its 2nd harmonic can be measured");

@@ -27,11 +27,21 @@ std::string ExtensionOf(int format);
 // "WAV, 24-bit PCM", "FLAC, 16-bit PCM", "Ogg, Vorbis", ...
 std::string DescribeFormat(int format);
 
+// The format to write, and why it is not the input's where the input's would not go.
+struct OutputChoice
+{
+  int format = 0;
+  std::string note; // "FLAC cannot hold the input's 32-bit float"; empty where nothing changed unasked
+};
+
 // The format to write, from the input's format and the choices given: the input's container
 // and sample format unless a container (from FormatFromName) or a bit depth (16, 24, or 32
-// for 32-bit float) says otherwise. Fails with a sentence for what libsndfile cannot write.
-bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int container, int bits, int& format,
-                        std::string& error);
+// for 32-bit float) says otherwise. Where the container cannot hold the input's encoding, its
+// plain sample format nearest to what the input decodes to: the input's word length where the
+// container holds it, float for a lossy input where the container holds float, else 24-bit
+// PCM. Fails with a sentence for what libsndfile cannot write.
+bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int container, int bits,
+                        OutputChoice& choice, std::string& error);
 
 // The extensions of output names that pick a container: ".wav, .flac, .aif, ...".
 std::string KnownExtensions();

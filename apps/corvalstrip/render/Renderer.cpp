@@ -247,10 +247,10 @@ bool CheckInput(const SoundReader& reader, const iplug::IPlugProcessor& proc, co
   }
   if (!proc.SupportsSampleRate(result.sampleRate))
   {
-    char lowest[32];
-    std::snprintf(lowest, sizeof lowest, "%.0f", proc.LowestSampleRate());
-    error = "it has a sample rate of " + std::to_string(result.sampleRate) + " Hz; the strip runs only at rates above " +
-            lowest + " Hz";
+    char range[96];
+    std::snprintf(range, sizeof range, "above %.0f Hz, up to %.0f Hz", proc.LowestSampleRate(),
+                  iplug::IPlugProcessor::kHighestSampleRate);
+    error = "it has a sample rate of " + std::to_string(result.sampleRate) + " Hz; the strip runs only at rates " + range;
     return false;
   }
   if (options.blockSize < kMinBlockSize || options.blockSize > kMaxBlockSize)
@@ -318,10 +318,12 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
     return Step::kFailed;
 
   const int container = options.container ? options.container : ContainerForName(out, reader.Format());
+  OutputChoice choice;
   if (!CheckOutputName(out, options.container, options.refuseUnknownExtension, error) ||
-      !ChooseOutputFormat(reader.Format(), result.channels, result.sampleRate, container, options.bits, result.format,
-                          error))
+      !ChooseOutputFormat(reader.Format(), result.channels, result.sampleRate, container, options.bits, choice, error))
     return Step::kFailed;
+  result.format = choice.format;
+  result.formatNote = choice.note;
   const int wordBits = IntegerWordBits(result.format);
   if (options.dither && wordBits == 0)
     result.warnings.push_back("--dither has no effect on " + DescribeFormat(result.format) + " output");
@@ -395,7 +397,7 @@ std::string Summary(const RenderResult& r, const std::string& in, const std::str
 {
   std::string s = in + " -> " + out + ": " + std::to_string(r.frames) + " frames at " +
                   std::to_string(r.sampleRate) + " Hz, " + (r.channels == 1 ? "mono" : "stereo") + ", " +
-                  DescribeFormat(r.format) + "; latency " + std::to_string(r.latency) + " samples" +
+                  DescribeFormat(r.format) + (r.formatNote.empty() ? "" : " (" + r.formatNote + ")") + "; latency " + std::to_string(r.latency) + " samples" +
                   (r.compensated ? " (compensated)" : " (not compensated)") + "; in: peak " +
                   Db(r.in.PeakDb()) + " dBFS, RMS " + Db(r.in.RmsDb()) + " dBFS; out: peak " + Db(r.out.PeakDb()) +
                   " dBFS, RMS " + Db(r.out.RmsDb()) + " dBFS";

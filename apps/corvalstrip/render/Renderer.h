@@ -56,6 +56,7 @@ struct RenderResult
   int channels = 0;
   int sampleRate = 0;
   int format = 0; // of the output
+  std::string formatNote; // why its sample format is not the input's, where it was not asked for
   int latency = 0; // reported after the first block
   bool compensated = false;
   Levels in;
