@@ -7,6 +7,7 @@
 #include <numbers>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -151,7 +152,29 @@ bool OwnDev()
          symlink("/proc/self/fd", "/dev/fd") == 0;
 }
 
+bool SmallDisk(const std::string& folder, long bytes)
+{
+  const std::string size = "size=" + std::to_string(bytes);
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
 } // namespace
+
+bool CanMountSmallDisk(std::string& why)
+{
+  TempDir dir;
+  const pid_t pid = fork();
+  if (pid == 0)
+    _exit(SmallDisk(dir.Path(), 65536) ? 0 : 1);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  {
+    why = "no small file system can be mounted here (that needs root in a mount namespace)";
+    return false;
+  }
+  return true;
+}
 
 bool CanGiveOwnDev(std::string& why)
 {
@@ -201,6 +224,10 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
       _exit(124);
     if (options.ownDev && !OwnDev())
       _exit(125);
+    if (!options.smallDisk.empty() && !SmallDisk(options.smallDisk, options.smallDiskBytes))
+      _exit(125);
+    for (const std::string& setting : options.environment)
+      putenv(strdup(setting.c_str()));
     if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0))
       _exit(126);
     if (options.fileSizeLimit > 0)

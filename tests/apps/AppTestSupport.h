@@ -83,7 +83,17 @@ struct RunOptions
   // the links /dev/stdout and /dev/fd), so that nothing the program does can reach the system's
   // /dev. Needs root (see CanGiveOwnDev).
   bool ownDev = false;
+  // Run with a file system of its own, this many bytes large, on this existing folder (in a mount
+  // namespace of its own), so that a write there finds the disk full. Needs root (see
+  // CanMountSmallDisk).
+  std::string smallDisk;
+  long smallDiskBytes = 0;
+  // The child's environment gets these (NAME=VALUE) besides the parent's.
+  std::vector<std::string> environment;
 };
+
+// Whether this test can give the program a small file system of its own; says why not otherwise.
+bool CanMountSmallDisk(std::string& why);
 
 // Whether this test can give the program a /dev of its own; says why not otherwise.
 bool CanGiveOwnDev(std::string& why);

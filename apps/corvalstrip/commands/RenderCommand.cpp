@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -167,8 +168,12 @@ int RunRender(RenderArgs& args)
   const bool stateToStandardOutput = !args.stateOut.empty() && IsStandardOutput(args.stateOut);
   if (toStandardOutput && stateToStandardOutput)
     return UsageError("--save-state " + args.stateOut + " would mix the state into the sound on standard output");
-  // The closing lines go where the sound (or the state) does not.
+  // The closing lines go where the sound (or the state) does not, and so does whatever a
+  // library prints.
   FILE* report = toStandardOutput || stateToStandardOutput ? stderr : stdout;
+  std::optional<StdioOutputToStandardError> soundOnly;
+  if (toStandardOutput || stateToStandardOutput)
+    soundOnly.emplace();
 
   const std::string& stateIn = args.strip.StatePath();
   const std::string presetIn = args.strip.PresetPath();

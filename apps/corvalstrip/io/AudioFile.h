@@ -6,6 +6,7 @@
 // reads and writes the headers, and converts every other format itself.
 
 #include "PcmWords.h"
+#include "SoundIo.h"
 
 #include <sndfile.h>
 
@@ -125,7 +126,8 @@ public:
   SoundWriter(const SoundWriter&) = delete;
   SoundWriter& operator=(const SoundWriter&) = delete;
 
-  // Starts a file on fd (which stays open and owned by the caller).
+  // Starts a file on fd, a regular file (which stays open and owned by the caller), from its
+  // start.
   bool Open(int fd, int format, int channels, int sampleRate, std::string& error);
   // Gives the file these texts; the container may hold only some of them (ReadStrings says).
   void SetStrings(const SoundStrings& strings);
@@ -138,7 +140,10 @@ public:
 
 private:
   bool Flush(std::string& error);
+  // Why writing failed: the system's reason where a write failed, else libsndfile's.
+  std::string Cause(const std::string& library) const;
 
+  DescriptorIo mIo;
   SNDFILE* mFile = nullptr;
   int mChannels = 0;
   int mWordBits = 0;           // 8, 16 or 24 for integer output rounded here, else 0

@@ -4,6 +4,9 @@
 #include "SoundIo.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvalstrip::app {
 
@@ -28,6 +31,100 @@ std::mutex& OpenMutex()
 {
   static std::mutex m;
   return m;
+}
+
+std::string LibraryError(SNDFILE* file)
+{
+  const int number = sf_error(file);
+  if (number <= SF_ERR_NO_ERROR)
+    return {};
+  const char* text = sf_strerror(file);
+  return text ? text : std::string();
+}
+
+namespace {
+
+DescriptorIo& Io(void* user)
+{
+  return *static_cast<DescriptorIo*>(user);
+}
+
+sf_count_t IoLength(void* user)
+{
+  struct stat st{};
+  if (fstat(Io(user).fd, &st) != 0)
+  {
+    Io(user).failure = Io(user).failure ? Io(user).failure : errno;
+    return -1;
+  }
+  return st.st_size;
+}
+
+sf_count_t IoSeek(sf_count_t offset, int whence, void* user)
+{
+  DescriptorIo& io = Io(user);
+  sf_count_t base = 0;
+  if (whence == SEEK_CUR)
+    base = io.position;
+  else if (whence == SEEK_END && (base = IoLength(user)) < 0)
+    return -1;
+  if (base + offset < 0)
+    return -1;
+  io.position = base + offset;
+  return io.position;
+}
+
+sf_count_t IoRead(void* to, sf_count_t bytes, void* user)
+{
+  DescriptorIo& io = Io(user);
+  sf_count_t done = 0;
+  while (done < bytes)
+  {
+    const ssize_t n = pread(io.fd, static_cast<char*>(to) + done, static_cast<size_t>(bytes - done), io.position);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      io.failure = io.failure ? io.failure : errno;
+    if (n <= 0)
+      break;
+    done += n;
+    io.position += n;
+  }
+  return done;
+}
+
+sf_count_t IoWrite(const void* from, sf_count_t bytes, void* user)
+{
+  DescriptorIo& io = Io(user);
+  sf_count_t done = 0;
+  while (done < bytes)
+  {
+    const ssize_t n = pwrite(io.fd, static_cast<const char*>(from) + done, static_cast<size_t>(bytes - done),
+                             io.position);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+    {
+      io.failure = io.failure ? io.failure : (n < 0 ? errno : EIO);
+      break;
+    }
+    done += n;
+    io.position += n;
+  }
+  return done;
+}
+
+sf_count_t IoTell(void* user)
+{
+  return Io(user).position;
+}
+
+} // namespace
+
+SF_VIRTUAL_IO* DescriptorIoCalls()
+{
+  static SF_VIRTUAL_IO calls{IoLength, IoSeek, IoRead, IoWrite, IoTell};
+  return &calls;
 }
 
 } // namespace corvalstrip::app

@@ -4,8 +4,11 @@
 
 #include "PcmWords.h"
 
+#include <sndfile.h>
+
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace corvalstrip::app {
 
@@ -13,5 +16,22 @@ namespace corvalstrip::app {
 int64_t FramesPerPiece(const PcmWords& words, int channels);
 // Held while a file is opened and the reason for a failed open is read.
 std::mutex& OpenMutex();
+
+// libsndfile's reason for the last failure of file (nullptr: of the last open), or "" where it
+// has none to give. A codec's own failure reaches libsndfile as -1, a number it has no text for
+// and that it would report by printing on standard output, so such numbers are never asked for.
+std::string LibraryError(SNDFILE* file);
+
+// A regular file that libsndfile reads and writes through calls of ours, from and at a position
+// of its own, so that the descriptor's offset stays the caller's and every failed system call
+// is seen: whatever the codec makes of a failed write, the cause is known (failure, errno).
+struct DescriptorIo
+{
+  int fd = -1;
+  sf_count_t position = 0;
+  int failure = 0; // errno of the first read or write that failed
+};
+// The calls, with a DescriptorIo as their user data.
+SF_VIRTUAL_IO* DescriptorIoCalls();
 
 } // namespace corvalstrip::app

@@ -270,6 +270,20 @@ Step OpenInput(const std::string& path, const StopRequest* stop, int& fd, std::s
   return Step::kDone;
 }
 
+// The C library lets a program point its standard streams elsewhere by assignment.
+StdioOutputToStandardError::StdioOutputToStandardError()
+  : mSaved(stdout)
+{
+  std::fflush(stdout);
+  stdout = stderr;
+}
+
+StdioOutputToStandardError::~StdioOutputToStandardError()
+{
+  std::fflush(stdout);
+  stdout = mSaved;
+}
+
 Step SendFile(int file, int to, bool toStream, const StopRequest* stop, bool& started, std::string& error)
 {
   std::vector<char> buffer(kPiece);

@@ -6,6 +6,7 @@
 
 #include "StopRequest.h"
 
+#include <cstdio>
 #include <string>
 
 namespace corvalstrip::app {
@@ -43,5 +44,21 @@ Step OpenInput(const std::string& path, const StopRequest* stop, int& fd, std::s
 // socket, device) in pieces it takes without blocking, a regular file at its position. started
 // tells whether any byte went out.
 Step SendFile(int file, int to, bool toStream, const StopRequest* stop, bool& started, std::string& error);
+
+// While it lives, the C library's standard output stream writes to standard error, for a
+// program whose standard output carries sound (or a state): what a library prints there
+// (libsndfile prints some failures and some formats' complaints with printf) cannot reach
+// it. The sound itself goes to descriptor 1 directly, never through the stream.
+class StdioOutputToStandardError
+{
+public:
+  StdioOutputToStandardError();
+  ~StdioOutputToStandardError();
+  StdioOutputToStandardError(const StdioOutputToStandardError&) = delete;
+  StdioOutputToStandardError& operator=(const StdioOutputToStandardError&) = delete;
+
+private:
+  FILE* mSaved;
+};
 
 } // namespace corvalstrip::app
