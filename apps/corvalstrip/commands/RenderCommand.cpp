@@ -80,6 +80,8 @@ struct RenderArgs
   std::string format;
   int bits = 0;
   bool dither = false;
+  double quality = -1.0;
+  int compression = -1;
   std::string stateOut;
   int jobs = 0;
   bool quiet = false;
@@ -133,6 +135,8 @@ int RunRender(RenderArgs& args)
   options.container = args.format.empty() ? 0 : FormatFromName(args.format);
   options.bits = args.bits;
   options.dither = args.dither;
+  options.quality = args.quality;
+  options.compression = args.compression;
   options.noClobber = args.noClobber;
 
   // What to render where.
@@ -319,6 +323,16 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
   cmd->add_flag("--dither", args->dither,
                 "Add TPDF dither at the output word length to 8-, 16- and 24-bit output (from a fixed seed). "
                 "Without it integer output is rounded, not dithered, so renders are reproducible");
+  cmd->add_option("--quality", args->quality,
+                  "Quality of Ogg Vorbis, Opus and MP3 output, from 0 (smallest file) to 10 (best sound); "
+                  "default: the encoder's own (4 for Vorbis)")
+    ->check(CLI::Range(0.0, kMaxQuality))
+    ->type_name("Q");
+  cmd->add_option("--compression", args->compression,
+                  "Compression of FLAC output, from 0 (fastest) to 8 (smallest file), as flac -0 to -8; "
+                  "default 5. The sound is the same at every level")
+    ->check(CLI::Range(0, kMaxCompression))
+    ->type_name("N");
   cmd->add_option("--save-state", args->stateOut, "Save the state, after the settings, to this file")
     ->type_name("FILE");
   cmd->add_option("--jobs", args->jobs, "Files rendered at once with -o (default: the number of cores)")

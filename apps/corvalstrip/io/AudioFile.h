@@ -55,6 +55,9 @@ bool CheckOutputName(const std::string& path, int container, bool refuseUnknown,
 // unknown one, or where the input's container already fits it.
 int ContainerForName(const std::string& path, int inputFormat);
 
+// Whether the format is one of the lossy codecs (Ogg Vorbis, Opus, MP3).
+bool IsLossyFormat(int format);
+
 // Bits of the integer word that output is rounded (or dithered) to: 8, 16 or 24, else 0 (float,
 // 32-bit and lossy formats, which libsndfile takes to the nearest value itself).
 int IntegerWordBits(int format);
@@ -127,8 +130,9 @@ public:
   SoundWriter& operator=(const SoundWriter&) = delete;
 
   // Starts a file on fd, a regular file (which stays open and owned by the caller), from its
-  // start.
-  bool Open(int fd, int format, int channels, int sampleRate, std::string& error);
+  // start. compression is libsndfile's compression level, from 0 (the least, the highest
+  // quality) to 1, for the codecs that have one; below 0 leaves the codec's default.
+  bool Open(int fd, int format, int channels, int sampleRate, std::string& error, double compression = -1.0);
   // Gives the file these texts; the container may hold only some of them (ReadStrings says).
   void SetStrings(const SoundStrings& strings);
   // Writes interleaved frames, collected into large pieces before they go to the file; false

@@ -364,6 +364,11 @@ int ContainerForName(const std::string& path, int inputFormat)
   return !e || Fits(*e, inputFormat) ? 0 : e->container;
 }
 
+bool IsLossyFormat(int format)
+{
+  return IsLossy(format & SF_FORMAT_TYPEMASK);
+}
+
 int IntegerWordBits(int format)
 {
   switch (format & SF_FORMAT_SUBMASK)

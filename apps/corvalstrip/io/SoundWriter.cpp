@@ -17,7 +17,7 @@ SoundWriter::~SoundWriter()
     sf_close(mFile);
 }
 
-bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::string& error)
+bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::string& error, double compression)
 {
   // libsndfile writes through calls of ours at a position of their own: the caller's descriptor
   // and its offset stay the caller's, and the cause of a failed write is ours to report.
@@ -31,6 +31,13 @@ bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::st
   if (!mFile)
   {
     error = Cause(LibraryError(nullptr));
+    return false;
+  }
+  // The codec takes its setting before the first sample.
+  if (compression >= 0.0 &&
+      sf_command(mFile, SFC_SET_COMPRESSION_LEVEL, &compression, sizeof compression) != SF_TRUE)
+  {
+    error = "libsndfile takes no compression level for " + DescribeFormat(format) + " files";
     return false;
   }
   // Float samples beyond full scale become the largest integer, never a wrapped one.

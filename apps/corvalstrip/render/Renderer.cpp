@@ -90,12 +90,12 @@ public:
   // wordBits: the output's integer word length (8, 16 or 24), 0 for other output, which has no
   // dither.
   Session(iplug::IPlugProcessor& proc, SoundWriter& writer, int channels, int blockSize, int wordBits, bool dither,
-          int clipBits, RenderResult& result)
+          const ClipCounter& clip, RenderResult& result)
     : mProc(proc)
     , mWriter(writer)
     , mChannels(channels)
     , mResult(result)
-    , mClip(clipBits)
+    , mClip(clip)
   {
     const auto frames = static_cast<size_t>(blockSize);
     mInterleaved.assign(frames * static_cast<size_t>(channels), 0.0f);
@@ -226,11 +226,16 @@ void NoteFindings(const SoundReader& reader, iplug::IPlugProcessor& proc, const 
     result.warnings.push_back(std::to_string(result.nonFinite) + " non-finite input sample" +
                               (result.nonFinite == 1 ? " (NaN or infinite) was" : "s (NaN or infinite) were") +
                               " replaced by silence");
-  if (result.clipped > 0)
-    result.warnings.push_back(std::to_string(result.clipped) + " sample" + (result.clipped == 1 ? "" : "s") +
-                              " clipped at full scale in the " + std::to_string(FullScaleBits(result.format)) +
-                              "-bit output (peak " + (result.out.PeakDb() > 0.0 ? "+" : "") +
-                              Db(result.out.PeakDb()) + " dBFS)");
+  const std::string peak = std::string("peak ") + (result.out.PeakDb() > 0.0 ? "+" : "") + Db(result.out.PeakDb()) +
+                           " dBFS";
+  const std::string samples = std::to_string(result.clipped) + " sample" + (result.clipped == 1 ? "" : "s");
+  if (result.clipped > 0 && IsLossyFormat(result.format))
+    result.warnings.push_back(samples + " above full scale in the " + DescribeFormat(result.format) + " output (" +
+                              peak + "), which its decoders will clip; lower the output trim by " +
+                              Db(result.out.PeakDb()) + " dB to keep them");
+  else if (result.clipped > 0)
+    result.warnings.push_back(samples + " clipped at full scale in the " + std::to_string(FullScaleBits(result.format)) +
+                              "-bit output (" + peak + ")");
   if (result.frames == 0)
     result.warnings.push_back("it holds no audio frames, so " + Shown(out, true) + " holds none either");
 }
@@ -259,6 +264,28 @@ bool CheckInput(const SoundReader& reader, const iplug::IPlugProcessor& proc, co
     return false;
   }
   return true;
+}
+
+// libsndfile's compression level for --quality (lossy output) and --compression (FLAC),
+// each a straight line over its range; -1 for the codec's default. A setting that the output
+// has no use for gets a warning.
+double CompressionLevel(const RenderOptions& options, RenderResult& result)
+{
+  const bool lossy = IsLossyFormat(result.format);
+  const bool flac = (result.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+  if (options.quality >= 0.0 && !lossy)
+    result.warnings.push_back("--quality has no effect on " + DescribeFormat(result.format) +
+                              " output; it sets Ogg Vorbis, Opus and MP3 output");
+  if (options.compression >= 0 && !flac)
+    result.warnings.push_back("--compression has no effect on " + DescribeFormat(result.format) +
+                              " output; it sets FLAC output");
+  // LAME's variable bitrate takes ten times the level as its quality, which must stay below 10.
+  const double highest = (result.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? 0.999 : 1.0;
+  if (lossy && options.quality >= 0.0)
+    return std::min(1.0 - options.quality / kMaxQuality, highest);
+  if (flac && options.compression >= 0)
+    return static_cast<double>(options.compression) / kMaxCompression;
+  return -1.0;
 }
 
 // The input block by block through the session into out, then the tail that latency held back.
@@ -327,13 +354,14 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   const int wordBits = IntegerWordBits(result.format);
   if (options.dither && wordBits == 0)
     result.warnings.push_back("--dither has no effect on " + DescribeFormat(result.format) + " output");
+  const double compression = CompressionLevel(options, result);
 
   OutputOptions outputOptions;
   outputOptions.noClobber = options.noClobber;
   if (!output.Open(out, outputOptions, error))
     return Step::kFailed;
   SoundWriter writer;
-  if (!writer.Open(output.Fd(), result.format, result.channels, result.sampleRate, error))
+  if (!writer.Open(output.Fd(), result.format, result.channels, result.sampleRate, error, compression))
   {
     error = "cannot write " + Shown(out, true) + ": " + error;
     return Step::kFailed;
@@ -354,7 +382,8 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   proc.InitialiseProcessing(static_cast<float>(result.sampleRate), options.blockSize);
 
   Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither,
-                  FullScaleBits(result.format), result);
+                  IsLossyFormat(result.format) ? ClipCounter::BeyondFullScale() : ClipCounter(FullScaleBits(result.format)),
+                  result);
   if (const Step played = Play(session, reader, out, options, control, result, error); played != Step::kDone)
     return played;
   if (!writer.Close(error))

@@ -23,9 +23,14 @@ struct RenderOptions
   int container = 0;     // FormatFromName of the output container; 0 keeps the input's
   int bits = 0;          // 16, 24 or 32 (float); 0 keeps the input's sample format
   bool dither = false;   // TPDF dither at the output word length (8-, 16- and 24-bit output)
+  double quality = -1.0; // of lossy output (Ogg Vorbis, Opus, MP3), 0 to 10; below 0 the codec's default
+  int compression = -1;  // of FLAC output, 0 to 8; below 0 the codec's default
   bool noClobber = false; // refuse to replace an existing output file
   bool refuseUnknownExtension = true; // false where the output's name was made from the input's
 };
+
+inline constexpr double kMaxQuality = 10.0;
+inline constexpr int kMaxCompression = 8;
 
 inline constexpr int kMinBlockSize = 1;
 inline constexpr int kMaxBlockSize = 65536;
@@ -62,7 +67,7 @@ struct RenderResult
   Levels in;
   Levels out;
   uint64_t nonFinite = 0; // input samples the processor entry replaced by 0
-  uint64_t clipped = 0;   // output samples cut at full scale of an integer word
+  uint64_t clipped = 0;   // output samples cut at full scale of an integer word, or beyond it in lossy output
 };
 
 // Renders the file in into the file out through proc. proc's parameters are already set as
