@@ -143,6 +143,18 @@ std::vector<float> TestSignal(int channels, int frames, int rate)
   return v;
 }
 
+std::vector<float> BusySignal(int channels, int frames, int rate)
+{
+  std::vector<float> v = TestSignal(channels, frames, rate);
+  uint32_t x = 7;
+  for (float& s : v)
+  {
+    x = x * 1664525u + 1013904223u;
+    s = 0.8f * s + 0.05f * (static_cast<float>(x >> 8) / 8388608.0f - 1.0f);
+  }
+  return v;
+}
+
 namespace {
 
 bool OwnDev()

@@ -60,6 +60,9 @@ struct NameFromWhat
 
 // A few sines at -6 dBFS, different per channel, the same every time.
 std::vector<float> TestSignal(int channels, int frames, int rate);
+// The test signal at 80 % with a little noise (-32 dBFS) over it, the same every time: what
+// every codec codes at a rate that changes little along the file, as music is.
+std::vector<float> BusySignal(int channels, int frames, int rate);
 
 struct ProgramResult
 {

@@ -733,6 +733,77 @@ INSTANTIATE_TEST_SUITE_P(Formats, CutShortInput,
                                          CutShortCase{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
                                          CutShortCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16}));
 
+struct CutCodecCase
+{
+  const char* what;
+  int format;
+  const char* warning; // how the warning begins
+};
+
+void PrintTo(const CutCodecCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class CutShortCodec : public testing::TestWithParam<CutCodecCase>
+{
+};
+
+// A compressed file cut in half is rendered as far as its codec decodes it, with the warning a
+// cut WAV gets: what its header promised where it promised a length, else that its stream
+// lacks its end.
+TEST_P(CutShortCodec, IsRenderedAsFarAsItDecodesWithAWarning)
+{
+  const CutCodecCase& c = GetParam();
+  TempDir dir;
+  WriteSound(dir.Path("whole"), c.format, 2, 48000, apptest::BusySignal(2, 48000 * 4, 48000));
+  iplug::IPlugProcessor passThrough{iplug::Config{}};
+  RenderOptions options;
+  options.container = SF_FORMAT_WAV;
+  const RenderResult whole = RenderFile(passThrough, dir.Path("whole"), dir.Path("whole.wav"), options);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  EXPECT_EQ(whole.warnings, std::vector<std::string>{}) << "a whole file gives no warning";
+
+  const std::string bytes = apptest::ReadBytes(dir.Path("whole"));
+  apptest::WriteBytes(dir.Path("cut"), bytes.substr(0, bytes.size() / 2));
+  iplug::IPlugProcessor again{iplug::Config{}};
+  const RenderResult cut = RenderFile(again, dir.Path("cut"), dir.Path("cut.wav"), options);
+  ASSERT_TRUE(cut.ok) << cut.error;
+  // Ogg decodes whole pages only, of a second each as libsndfile writes Opus.
+  EXPECT_GT(cut.frames, whole.frames / 5);
+  EXPECT_LT(cut.frames, whole.frames * 3 / 4);
+  ASSERT_EQ(cut.warnings.size(), 1u) << testing::PrintToString(cut.warnings);
+  EXPECT_EQ(cut.warnings[0].rfind(c.warning, 0), 0u) << cut.warnings[0];
+  EXPECT_NE(cut.warnings[0].find(std::to_string(cut.frames) + (std::string(c.warning).find("header") != std::string::npos
+                                                                  ? " read; the frames that are there were rendered"
+                                                                  : " frames read were rendered")),
+            std::string::npos)
+    << cut.warnings[0];
+  EXPECT_EQ(ReadSound(dir.Path("cut.wav")).info.frames, cut.frames);
+  // What was decoded is the whole file's start.
+  const apptest::Sound a = ReadSound(dir.Path("whole.wav")), b = ReadSound(dir.Path("cut.wav"));
+  const size_t lossyEnd = static_cast<size_t>(std::max<int64_t>(cut.frames - 4096, 0)) * 2;
+  EXPECT_TRUE(std::equal(b.samples.begin(), b.samples.begin() + static_cast<std::ptrdiff_t>(lossyEnd), a.samples.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Formats, CutShortCodec,
+  testing::Values(
+    CutCodecCase{"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"FLAC 24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"CAF 16-bit", SF_FORMAT_CAF | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"CAF float", SF_FORMAT_CAF | SF_FORMAT_FLOAT, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"WAV IMA ADPCM", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, "it is shorter than its header says: about "},
+    CutCodecCase{"WAV MS ADPCM", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, "it is shorter than its header says: about "},
+    CutCodecCase{"WAV u-law", SF_FORMAT_WAV | SF_FORMAT_ULAW, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"AIFF A-law", SF_FORMAT_AIFF | SF_FORMAT_ALAW, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+                 "its stream ends without its closing mark, so it is probably cut short; the "},
+    CutCodecCase{"Opus", SF_FORMAT_OGG | SF_FORMAT_OPUS,
+                 "its stream ends without its closing mark, so it is probably cut short; the "}),
+  apptest::NameFromWhat{});
+
 // A WAV whose data length was never filled in, as writers of streams leave it, promises nothing.
 TEST(CutShortInput, AStreamedLengthPromisesNothing)
 {

@@ -75,6 +75,8 @@ std::string StringName(int type);
 // The texts of the sound file open on fd (read through a descriptor of its own, from the start).
 SoundStrings ReadStrings(int fd);
 
+class InputStream;
+
 class SoundReader
 {
 public:
@@ -85,15 +87,23 @@ public:
 
   // Fails with a sentence about the file ("it is not a sound file ...") that names no path.
   bool Open(const std::string& path, std::string& error);
-  // The same for a file open on fd, which the reader takes (and closes, also on failure).
+  // The same for a regular file open on fd, which the reader takes (and closes, also on failure).
   bool Open(int fd, std::string& error);
-  // The frames there are: for a file cut short, those that are there.
+  // The same for an input as it comes, which outlives the reader.
+  bool Open(const InputStream& input, std::string& error);
+  // The frames there are: for a file cut short, those that are there; for a stream of unknown
+  // length a number beyond any file's (see LengthKnown).
   int64_t Frames() const { return mInfo.frames; }
+  bool LengthKnown() const;
   // The frames the header promises where it promises more than there are (a file cut short),
   // else Frames(); -1 where nothing is promised (streams of unknown length).
   int64_t DeclaredFrames() const { return mDeclaredFrames; }
+  // Whether the promise is a reckoning from the bytes the header promised (a codec whose
+  // frames take no fixed number of bytes) rather than its count.
+  bool DeclaredFramesReckoned() const { return mDeclaredReckoned; }
   // The stream stops without the mark that ends it: it was cut short at an unknown length.
-  bool Unfinished() const { return mUnfinished; }
+  // Known once it has been read as far as it goes.
+  bool Unfinished() const;
   // The texts it carries, but the name of the program that wrote it.
   SoundStrings Strings() const;
   int Channels() const { return mInfo.channels; }
@@ -102,13 +112,22 @@ public:
   // Reads frames interleaved frames, fewer only at the end of the file; returns how many were
   // read (0 at the end). The file is read ahead in large pieces.
   int64_t Read(float* interleaved, int64_t frames);
-  // Empty, or why the last read stopped early.
+  // Empty, or why the last read stopped early because the file could not be read (a failing
+  // disk or stream).
   std::string ReadError() const;
+  // Empty, or why the decoder stopped before the end of what there is (a file damaged or cut
+  // within a frame of its codec): what it decoded up to there was read.
+  std::string DecodeStop() const;
 
 private:
+  bool OpenVirtual(SF_VIRTUAL_IO* calls, void* data, std::string& error);
+  bool OpenPipe(int fd, std::string& error);
+  bool Opened(std::string& error);
   bool ReadAhead();
+  std::string Log() const;
 
   int mFd = -1;
+  DescriptorIo mIo;
   SNDFILE* mFile = nullptr;
   SF_INFO mInfo{};
   PcmWords mWords;           // plain PCM words, converted here; bytes 0: libsndfile converts
@@ -118,7 +137,8 @@ private:
   int64_t mAheadFrames = 0;
   bool mAtEnd = false;
   int64_t mDeclaredFrames = -1;
-  bool mUnfinished = false;
+  bool mDeclaredReckoned = false;
+  bool mUnfinishedAtOpen = false;
 };
 
 class SoundWriter

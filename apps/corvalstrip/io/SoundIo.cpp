@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,16 @@ std::string LibraryError(SNDFILE* file)
     return {};
   const char* text = sf_strerror(file);
   return text ? text : std::string();
+}
+
+std::string PlainLibraryText(std::string text)
+{
+  for (const char* prefix : {"System error : ", "Error : "})
+    if (text.rfind(prefix, 0) == 0)
+      text.erase(0, std::strlen(prefix));
+  while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+    text.pop_back();
+  return text;
 }
 
 namespace {
@@ -90,6 +101,14 @@ sf_count_t IoRead(void* to, sf_count_t bytes, void* user)
     done += n;
     io.position += n;
   }
+  const sf_count_t from = io.position - done;
+  if (io.patchAt >= 0 && done > 0)
+    for (size_t i = 0; i < io.patch.size(); ++i)
+    {
+      const sf_count_t at = io.patchAt + static_cast<sf_count_t>(i) - from;
+      if (at >= 0 && at < done)
+        static_cast<char*>(to)[at] = io.patch[i];
+    }
   return done;
 }
 

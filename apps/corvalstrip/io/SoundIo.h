@@ -22,6 +22,10 @@ std::mutex& OpenMutex();
 // and that it would report by printing on standard output, so such numbers are never asked for.
 std::string LibraryError(SNDFILE* file);
 
+// libsndfile's text without its "Error : " or "System error : " and its full stop, to stand
+// inside a sentence of the program's: "flac decoder lost sync".
+std::string PlainLibraryText(std::string text);
+
 // A regular file that libsndfile reads and writes through calls of ours, from and at a position
 // of its own, so that the descriptor's offset stays the caller's and every failed system call
 // is seen: whatever the codec makes of a failed write, the cause is known (failure, errno).
@@ -30,6 +34,9 @@ struct DescriptorIo
   int fd = -1;
   sf_count_t position = 0;
   int failure = 0; // errno of the first read or write that failed
+  // Bytes read in place of the file's from patchAt on (a header field mended); -1 for none.
+  sf_count_t patchAt = -1;
+  std::string patch;
 };
 // The calls, with a DescriptorIo as their user data.
 SF_VIRTUAL_IO* DescriptorIoCalls();

@@ -21,7 +21,8 @@ bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::st
 {
   // libsndfile writes through calls of ours at a position of their own: the caller's descriptor
   // and its offset stay the caller's, and the cause of a failed write is ours to report.
-  mIo = DescriptorIo{fd, 0, 0};
+  mIo = DescriptorIo{};
+  mIo.fd = fd;
   std::lock_guard<std::mutex> lock(OpenMutex());
   SF_INFO info{};
   info.format = format;

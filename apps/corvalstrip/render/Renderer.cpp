@@ -7,7 +7,9 @@
 #include "AtomicFile.h"
 #include "AudioFile.h"
 #include "ClipCounter.h"
+#include "InputStream.h"
 #include "OutputFile.h"
+#include "SoundIo.h"
 #include "Streams.h"
 #include "TpdfDither.h"
 
@@ -214,13 +216,19 @@ void NoteFindings(const SoundReader& reader, iplug::IPlugProcessor& proc, const 
                   RenderResult& result)
 {
   const int64_t declared = reader.DeclaredFrames();
+  const std::string decodeStop = reader.DecodeStop();
   if (declared > result.frames)
-    result.warnings.push_back("it is shorter than its header says: " + std::to_string(declared) +
+    result.warnings.push_back("it is shorter than its header says: " +
+                              std::string(reader.DeclaredFramesReckoned() ? "about " : "") + std::to_string(declared) +
                               " frames expected, " + std::to_string(result.frames) +
                               " read; the frames that are there were rendered");
   else if (reader.Unfinished())
     result.warnings.push_back("its stream ends without its closing mark, so it is probably cut short; the " +
                               std::to_string(result.frames) + " frames read were rendered");
+  else if (!decodeStop.empty())
+    result.warnings.push_back("its decoder stopped after " + std::to_string(result.frames) + " frames (" +
+                              PlainLibraryText(decodeStop) +
+                              "), so it is damaged or cut short; the frames decoded were rendered");
   result.nonFinite = proc.GetNonFiniteInputCount();
   if (result.nonFinite > 0)
     result.warnings.push_back(std::to_string(result.nonFinite) + " non-finite input sample" +
@@ -289,8 +297,8 @@ double CompressionLevel(const RenderOptions& options, RenderResult& result)
 }
 
 // The input block by block through the session into out, then the tail that latency held back.
-Step Play(Session& session, SoundReader& reader, const std::string& out, const RenderOptions& options,
-          const RenderControl& control, RenderResult& result, std::string& error)
+Step Play(Session& session, SoundReader& reader, const InputStream& input, const std::string& out,
+          const RenderOptions& options, const RenderControl& control, RenderResult& result, std::string& error)
 {
   auto cannotWrite = [&] {
     error = "cannot write " + Shown(out, true) + ": " + error;
@@ -310,6 +318,11 @@ Step Play(Session& session, SoundReader& reader, const std::string& out, const R
   if (const std::string readError = reader.ReadError(); !readError.empty())
   {
     error = "cannot read it to the end: " + readError;
+    return Step::kFailed;
+  }
+  if (std::string failure = input.Failure(); !failure.empty() && !Stopped(control.stop))
+  {
+    error = std::move(failure);
     return Step::kFailed;
   }
   while (options.compensate && session.Started() && session.TailPending())
@@ -335,12 +348,13 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
     return Step::kFailed;
   }
 
-  int inputFd = -1;
-  if (const Step opened = OpenInput(in, control.stop, inputFd, error); opened != Step::kDone)
+  InputStream input;
+  if (const Step opened = input.Open(in, control.stop, control.progress ? &control.progress->input : nullptr, error);
+      opened != Step::kDone)
     return opened;
   SoundReader reader;
-  if (!reader.Open(inputFd, error))
-    return Step::kFailed;
+  if (!reader.Open(input, error))
+    return Stopped(control.stop) ? Step::kStopped : Step::kFailed;
   if (!CheckInput(reader, proc, options, result, error))
     return Step::kFailed;
 
@@ -371,7 +385,7 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
 
   if (control.progress)
   {
-    if (reader.Frames() > 0 && reader.Frames() < std::numeric_limits<int64_t>::max() / 2)
+    if (reader.Frames() > 0 && reader.LengthKnown())
       control.progress->total.store(reader.Frames(), std::memory_order_relaxed);
     control.progress->sampleRate.store(result.sampleRate, std::memory_order_relaxed);
   }
@@ -384,7 +398,7 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither,
                   IsLossyFormat(result.format) ? ClipCounter::BeyondFullScale() : ClipCounter(FullScaleBits(result.format)),
                   result);
-  if (const Step played = Play(session, reader, out, options, control, result, error); played != Step::kDone)
+  if (const Step played = Play(session, reader, input, out, options, control, result, error); played != Step::kDone)
     return played;
   if (!writer.Close(error))
   {

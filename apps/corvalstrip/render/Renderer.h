@@ -6,6 +6,7 @@
 // with the input and is as long as it.
 
 #include "Corvalstrip.h"
+#include "InputStream.h"
 #include "Levels.h"
 #include "StopRequest.h"
 
@@ -43,6 +44,7 @@ struct RenderProgress
   std::atomic<int> sampleRate{0}; // 0 while unknown
   std::atomic<bool> started{false};
   std::atomic<bool> finished{false};
+  InputProgress input; // a stream kept whole before it is read
 };
 
 struct RenderControl
@@ -72,7 +74,7 @@ struct RenderResult
 
 // Renders the file in into the file out through proc. proc's parameters are already set as
 // the session wants them; this sets its channel count and initialises it, so its first reset
-// sees them. in and out are what OpenInput and OutputFile take ("-" for the standard streams,
+// sees them. in and out are what InputStream and OutputFile take ("-" for the standard streams,
 // FIFOs, devices, files); a file out appears when complete, and may not be the input itself.
 // The output's container is options.container, else the one its name's extension picks, else
 // the input's. A stop ends the render, and leaves no output file, at whatever stage it comes.
