@@ -427,6 +427,31 @@ bool CanRunAsNobody(std::string& why)
   return true;
 }
 
+ProgramResult RunTool(const std::vector<std::string>& argv)
+{
+  TempDir io;
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargs;
+  for (std::string& a : args)
+    cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  const Started started{fork(), io.Path("stdout"), io.Path("stderr")};
+  if (started.pid == 0)
+  {
+    const int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0)
+      _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execvp(cargs[0], cargs.data());
+    _exit(127);
+  }
+  return WaitProgram(started);
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& args, const RunOptions& options)
 {
   // The child's output goes to files of a folder of its own, so that it never blocks.

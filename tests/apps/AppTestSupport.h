@@ -110,6 +110,9 @@ gid_t NogroupGid();
 
 // The corvalstrip program with these arguments, to its end.
 ProgramResult RunProgram(const std::vector<std::string>& args, const RunOptions& options = {});
+// Another program (found on the PATH, as a shell finds it) with these arguments, to its end:
+// the tools that make fixtures and read results by a route of their own (metaflac, lame, ...).
+ProgramResult RunTool(const std::vector<std::string>& argv);
 
 // The program started in the background, its output going to two files.
 struct Started

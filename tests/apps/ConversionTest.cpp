@@ -5,11 +5,19 @@
 #include "AppTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <mpg123.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <ostream>
-#include <sys/stat.h>
+#include <pthread.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using apptest::ProgramResult;
@@ -286,5 +294,326 @@ TEST_P(LossyOutput, AboveFullScaleGetsAWarningWithTheCountAndThePeak)
 
 INSTANTIATE_TEST_SUITE_P(Codecs, LossyOutput, testing::Values("ogg", "opus", "mp3"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// --- Damaged MP3: libmpg123's own notes never reach the user; the program says what matters ---
+
+struct DamagedMp3Case
+{
+  const char* what;
+  const char* damage;   // "cut", "junk" (noise in the middle), "noise" (a frame header, then noise)
+  bool stream;          // through standard input
+  int exitCode;
+  const char* says;     // what the one line says after "IN: " (a warning where the exit is 0)
+};
+
+void PrintTo(const DamagedMp3Case& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class DamagedMp3 : public testing::TestWithParam<DamagedMp3Case>
+{
+};
+
+TEST_P(DamagedMp3, GetsOneLineInTheProgramsOwnWords)
+{
+  const DamagedMp3Case& c = GetParam();
+  TempDir dir;
+  WriteSound(dir.Path("whole.mp3"), kMp3, 2, 48000, apptest::BusySignal(2, 48000 * 4, 48000));
+  std::string bytes = apptest::ReadBytes(dir.Path("whole.mp3"));
+  std::string noise(3000, '\0');
+  uint32_t x = 99;
+  for (char& b : noise)
+    b = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+  const std::string damage = c.damage;
+  if (damage == "cut")
+    bytes.resize(bytes.size() / 2);
+  else if (damage == "junk")
+    bytes.insert(bytes.size() / 2, noise);
+  else
+    bytes = std::string("\xff\xfb\x90\x64", 4) + noise;
+  const std::string in = dir.Path("damaged.mp3");
+  apptest::WriteBytes(in, bytes);
+
+  apptest::RunOptions options;
+  int feed[2];
+  ASSERT_EQ(pipe(feed), 0);
+  options.stdinFd = feed[0];
+  const apptest::Started child =
+    apptest::StartProgram({"render", c.stream ? "-" : in, dir.Path("out.wav"), "-q"}, dir.Path("o"), dir.Path("e"),
+                          options);
+  close(feed[0]);
+  std::thread writer([&] {
+    // The program may be gone before all is written: the write then fails rather than end the test.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    if (c.stream)
+      (void)!write(feed[1], bytes.data(), bytes.size());
+    close(feed[1]);
+  });
+  const ProgramResult r = apptest::WaitProgram(child, std::chrono::seconds(60));
+  writer.join();
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  const std::string shown = c.stream ? "standard input" : in;
+  const std::string prefix =
+    "corvalstrip render: " + std::string(c.exitCode == 0 ? "warning: " : "") + shown + ": " + c.says;
+  EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+  EXPECT_EQ(Lines(r.err), "1 line(s)") << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Damage, DamagedMp3,
+  testing::Values(
+    DamagedMp3Case{"cut in half", "cut", false, 0, "it is shorter than its header says: 192000 frames expected, "},
+    DamagedMp3Case{"cut in half through a pipe", "cut", true, 0,
+                   "it is shorter than its header says: 192000 frames expected, "},
+    DamagedMp3Case{"a frame header and then noise", "noise", false, 1, "it is not a sound file that libsndfile can read ("},
+    DamagedMp3Case{"a frame header and then noise through a pipe", "noise", true, 1,
+                   "it is not a sound file that libsndfile can read (it starts as MPEG audio, but no second frame "
+                   "follows its first)"}),
+  apptest::NameFromWhat{});
+
+// Noise in the middle is skipped to the next frame, as players skip it, and the rest renders.
+TEST(DamagedMp3, NoiseWithinIsSkippedAndTheRestRendersQuietly)
+{
+  TempDir dir;
+  WriteSound(dir.Path("whole.mp3"), kMp3, 2, 48000, apptest::BusySignal(2, 48000 * 4, 48000));
+  std::string bytes = apptest::ReadBytes(dir.Path("whole.mp3"));
+  std::string noise(3000, '\0');
+  uint32_t x = 5;
+  for (char& b : noise)
+    b = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+  bytes.insert(bytes.size() / 2, noise);
+  apptest::WriteBytes(dir.Path("damaged.mp3"), bytes);
+  const ProgramResult r = RunProgram({"render", dir.Path("damaged.mp3"), dir.Path("out.wav"), "-q"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "") << "libmpg123's notes on the resync stay unsaid";
+  EXPECT_GT(ReadSound(dir.Path("out.wav")).info.frames, 48000 * 4 - 4 * 1152);
+}
+
+// --- Tags: every one the output's container holds, and one warning for the rest ---
+
+// The tags the fixtures carry, beyond the ten libsndfile knows: a name twice, a composer, and
+// ReplayGain as players store it.
+const std::vector<std::string> kTags = {"TITLE=Song", "ARTIST=One", "ARTIST=Two", "COMPOSER=Bach",
+                                        "REPLAYGAIN_TRACK_GAIN=-3.2 dB"};
+
+// An input of the container, with the tags or without, made and tagged by the container's own
+// tools (FLAC and Ogg Vorbis made by libsndfile, then tagged).
+std::string Input(const TempDir& dir, const std::string& extension, bool tagged)
+{
+  const std::string wav = dir.Path("plain.wav");
+  WriteSound(wav, kWav16, 2, 48000, apptest::BusySignal(2, 48000, 48000));
+  const std::string in = dir.Path(std::string(tagged ? "tagged." : "untagged.") + extension);
+  std::vector<std::string> tool;
+  if (extension == "flac")
+  {
+    WriteSound(in, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, apptest::BusySignal(2, 48000, 48000));
+    tool = {"metaflac", "--remove-all-tags"};
+    for (const std::string& tag : tagged ? kTags : std::vector<std::string>{})
+      tool.push_back("--set-tag=" + tag);
+  }
+  else if (extension == "ogg")
+  {
+    WriteSound(in, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 48000, apptest::BusySignal(2, 48000, 48000));
+    tool = {"vorbiscomment", "-w"};
+    for (const std::string& tag : tagged ? kTags : std::vector<std::string>{})
+      tool.insert(tool.end(), {"-t", tag});
+  }
+  else if (extension == "opus")
+  {
+    tool = {"opusenc", "--quiet"};
+    for (const std::string& tag : tagged ? kTags : std::vector<std::string>{})
+      tool.insert(tool.end(), {"--comment", tag});
+    tool.push_back(wav);
+  }
+  else if (extension == "mp3")
+  {
+    tool = {"lame", "--quiet"};
+    if (tagged)
+      tool.insert(tool.end(), {"--tt", "Song", "--ta", "One", "--tv", "TCOM=Bach", "--tv",
+                               "TXXX=REPLAYGAIN_TRACK_GAIN=-3.2 dB"});
+    tool.push_back(wav);
+  }
+  tool.push_back(in);
+  const ProgramResult made = apptest::RunTool(tool);
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  return in;
+}
+
+// The Vorbis comments of a file as the container's own tools list them, and whether those
+// tools find the file sound.
+std::vector<std::string> CommentsOf(const std::string& path, const std::string& extension, bool& sound)
+{
+  ProgramResult listed;
+  std::vector<std::string> lines;
+  if (extension == "flac")
+  {
+    listed = apptest::RunTool({"metaflac", "--export-tags-to=-", path});
+    sound = apptest::RunTool({"flac", "-t", "-s", path}).exitCode == 0;
+  }
+  else if (extension == "ogg")
+  {
+    listed = apptest::RunTool({"vorbiscomment", "-l", path});
+    const ProgramResult checked = apptest::RunTool({"ogginfo", path});
+    sound = checked.exitCode == 0 && checked.out.find("WARNING") == std::string::npos;
+  }
+  else
+  {
+    listed = apptest::RunTool({"opusinfo", path});
+    sound = listed.exitCode == 0 && listed.out.find("WARNING") == std::string::npos;
+  }
+  std::istringstream in(listed.out);
+  for (std::string line; std::getline(in, line);)
+  {
+    if (extension == "opus" && (line.empty() || line[0] != '\t' || line.find('=') == std::string::npos))
+      continue;
+    const size_t start = line.find_first_not_of('\t');
+    if (start != std::string::npos && line.rfind("ENCODER=", start) != start)
+      lines.push_back(line.substr(start));
+  }
+  return lines;
+}
+
+struct TagCase
+{
+  const char* what;
+  const char* from; // extension of the input
+  const char* to;   // extension of the output
+  const char* warning; // after "...: warning: IN: ", or ""
+};
+
+void PrintTo(const TagCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class TagCopy : public testing::TestWithParam<TagCase>
+{
+};
+
+TEST_P(TagCopy, KeepsEveryTagTheContainerHoldsAndNamesTheRestOnce)
+{
+  const TagCase& c = GetParam();
+  TempDir dir;
+  const std::string in = Input(dir, c.from, true);
+  const std::string out = dir.Path(std::string("out.") + c.to);
+  const ProgramResult r = RunProgram({"render", in, out, "-q"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, *c.warning ? "corvalstrip render: warning: " + in + ": " + c.warning + "\n" : std::string());
+
+  const std::string to = c.to;
+  const std::vector<std::string> expected =
+    std::string(c.from) == "mp3" ? std::vector<std::string>{"TITLE=Song", "ARTIST=One", "COMPOSER=Bach",
+                                                            "REPLAYGAIN_TRACK_GAIN=-3.2 dB"}
+                                 : kTags;
+  if (to == "flac" || to == "ogg" || to == "opus")
+  {
+    bool sound = false;
+    EXPECT_EQ(CommentsOf(out, to, sound), expected);
+    EXPECT_TRUE(sound) << "the container's own tools find the file sound";
+  }
+  else if (to == "wav" || to == "aiff")
+  {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(sf_get_string(f, SF_STR_TITLE), "Song");
+    EXPECT_STREQ(sf_get_string(f, SF_STR_ARTIST), "One");
+    sf_close(f);
+  }
+  // The audio is what the same input without its tags gives: the tags were written around it.
+  const std::string plain = dir.Path(std::string("plain-out.") + c.to);
+  ASSERT_EQ(RunProgram({"render", Input(dir, c.from, false), plain, "-q"}).exitCode, 0);
+  EXPECT_EQ(ReadSound(out).samples, ReadSound(plain).samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Containers, TagCopy,
+  testing::Values(
+    TagCase{"FLAC to FLAC", "flac", "flac", ""}, TagCase{"FLAC to Ogg", "flac", "ogg", ""},
+    TagCase{"FLAC to Opus", "flac", "opus", ""}, TagCase{"Ogg to FLAC", "ogg", "flac", ""},
+    TagCase{"Ogg to Ogg", "ogg", "ogg", ""}, TagCase{"Opus to Opus", "opus", "opus", ""},
+    TagCase{"Opus to FLAC", "opus", "flac", ""}, TagCase{"MP3 to FLAC", "mp3", "flac", ""},
+    TagCase{"MP3 to Ogg", "mp3", "ogg", ""},
+    TagCase{"FLAC to WAV", "flac", "wav",
+            "its tags ARTIST=Two, COMPOSER and REPLAYGAIN_TRACK_GAIN were not copied: WAV, 16-bit PCM output cannot "
+            "hold them"},
+    TagCase{"Ogg to AIFF", "ogg", "aiff",
+            "its tags ARTIST=Two, COMPOSER and REPLAYGAIN_TRACK_GAIN were not copied: AIFF, 32-bit float output "
+            "cannot hold them"},
+    TagCase{"MP3 to WAV", "mp3", "wav",
+            "its tags COMPOSER and REPLAYGAIN_TRACK_GAIN were not copied: WAV, 32-bit float output cannot hold them"}),
+  apptest::NameFromWhat{});
+
+// A tag longer than an Ogg page holds: the headers take more pages than the encoder gave them,
+// and the audio pages after them are numbered on.
+TEST(TagCopy, ALongTagMovesTheAudioAndKeepsTheStreamSound)
+{
+  TempDir dir;
+  const std::string in = Input(dir, "flac", true);
+  const std::string lyrics = "LYRICS=" + std::string(100000, 'a');
+  ASSERT_EQ(apptest::RunTool({"metaflac", "--set-tag=" + lyrics, in}).exitCode, 0);
+  const std::string untagged = Input(dir, "flac", false);
+  for (const std::string to : {"flac", "ogg", "opus"})
+  {
+    SCOPED_TRACE(to);
+    const std::string out = dir.Path("long." + to), plain = dir.Path("plain." + to);
+    const ProgramResult r = RunProgram({"render", in, out, "-q"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    bool sound = false;
+    std::vector<std::string> expected = kTags;
+    expected.push_back(lyrics);
+    EXPECT_EQ(CommentsOf(out, to, sound), expected);
+    EXPECT_TRUE(sound);
+    ASSERT_EQ(RunProgram({"render", untagged, plain, "-q"}).exitCode, 0);
+    EXPECT_EQ(ReadSound(out).samples, ReadSound(plain).samples);
+  }
+}
+
+// An MP3's own tag holds them all too: an ID3v2 tag of text frames, TXXX for names of their own.
+TEST(TagCopy, AnMp3GetsAnId3v2TagOfEveryTag)
+{
+  TempDir dir;
+  const std::string in = Input(dir, "flac", true);
+  const std::string out = dir.Path("out.mp3");
+  const ProgramResult r = RunProgram({"render", in, out, "-q"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The tag read by libmpg123 itself, frame by frame.
+  mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+  ASSERT_NE(mh, nullptr);
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  ASSERT_EQ(mpg123_open(mh, out.c_str()), MPG123_OK);
+  mpg123_scan(mh);
+  mpg123_id3v1* v1 = nullptr;
+  mpg123_id3v2* v2 = nullptr;
+  ASSERT_EQ(mpg123_id3(mh, &v1, &v2), MPG123_OK);
+  ASSERT_NE(v2, nullptr);
+  std::vector<std::string> frames;
+  auto text = [](const mpg123_string& s) {
+    std::string t(s.p ? s.p : "", s.p ? s.fill : 0);
+    while (!t.empty() && t.back() == '\0')
+      t.pop_back();
+    for (char& ch : t)
+      if (ch == '\0')
+        ch = '|';
+    return t;
+  };
+  for (size_t i = 0; i < v2->texts; ++i)
+    frames.push_back(std::string(v2->text[i].id, 4) + "=" + text(v2->text[i].text));
+  for (size_t i = 0; i < v2->extras; ++i)
+    frames.push_back(std::string(v2->extra[i].id, 4) + ":" + text(v2->extra[i].description) + "=" +
+                     text(v2->extra[i].text));
+  mpg123_close(mh);
+  mpg123_delete(mh);
+  EXPECT_EQ(frames, (std::vector<std::string>{"TIT2=Song", "TPE1=One|Two", "TCOM=Bach",
+                                              "TXXX:REPLAYGAIN_TRACK_GAIN=-3.2 dB"}));
+  EXPECT_EQ(ReadSound(out).info.frames, 48000);
+}
 
 } // namespace

@@ -960,8 +960,8 @@ TEST(Texts, AreCopiedAndThoseTheOutputCannotHoldAreNamed)
   iplug::IPlugProcessor again{iplug::Config{}};
   const RenderResult aiff = RenderFile(again, dir.Path("in.flac"), dir.Path("out.aiff"), RenderOptions{});
   ASSERT_TRUE(aiff.ok) << aiff.error;
-  EXPECT_EQ(aiff.warnings, (std::vector<std::string>{"its date was not copied: AIFF, 16-bit PCM output cannot hold it",
-                                                     "its album was not copied: AIFF, 16-bit PCM output cannot hold it"}));
+  EXPECT_EQ(aiff.warnings,
+            (std::vector<std::string>{"its tags DATE and ALBUM were not copied: AIFF, 16-bit PCM output cannot hold them"}));
 }
 
 TEST(Render, AnEmptyInputGivesAnEmptyOutputAndAWarning)

@@ -5,12 +5,15 @@
 // 24-bit PCM is converted here and moved between file and memory in large pieces; libsndfile
 // reads and writes the headers, and converts every other format itself.
 
+#include "Mp3Decoder.h"
 #include "PcmWords.h"
 #include "SoundIo.h"
+#include "SoundTags.h"
 
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +77,8 @@ using SoundStrings = std::vector<std::pair<int, std::string>>;
 std::string StringName(int type);
 // The texts of the sound file open on fd (read through a descriptor of its own, from the start).
 SoundStrings ReadStrings(int fd);
+// The tags of the sound file open on fd, the same way.
+SoundTags ReadTags(int fd);
 
 class InputStream;
 
@@ -97,15 +102,18 @@ public:
   bool LengthKnown() const;
   // The frames the header promises where it promises more than there are (a file cut short),
   // else Frames(); -1 where nothing is promised (streams of unknown length).
-  int64_t DeclaredFrames() const { return mDeclaredFrames; }
+  int64_t DeclaredFrames() const;
   // Whether the promise is a reckoning from the bytes the header promised (a codec whose
   // frames take no fixed number of bytes) rather than its count.
   bool DeclaredFramesReckoned() const { return mDeclaredReckoned; }
   // The stream stops without the mark that ends it: it was cut short at an unknown length.
   // Known once it has been read as far as it goes.
   bool Unfinished() const;
-  // The texts it carries, but the name of the program that wrote it.
+  // The texts it carries as libsndfile knows them, but the name of the program that wrote it.
   SoundStrings Strings() const;
+  // Every tag it carries (a FLAC's or an Ogg's Vorbis comments, an MP3's ID3 texts, else the
+  // strings), but the name of the program that wrote it.
+  SoundTags Tags() const;
   int Channels() const { return mInfo.channels; }
   int SampleRate() const { return mInfo.samplerate; }
   int Format() const { return mInfo.format; }
@@ -120,15 +128,18 @@ public:
   std::string DecodeStop() const;
 
 private:
+  bool OpenMp3(int fd, bool seekable, std::string& error);
   bool OpenVirtual(SF_VIRTUAL_IO* calls, void* data, std::string& error);
   bool OpenPipe(int fd, std::string& error);
   bool Opened(std::string& error);
   bool ReadAhead();
   std::string Log() const;
+  SoundStrings Mp3Strings() const;
 
   int mFd = -1;
   DescriptorIo mIo;
   SNDFILE* mFile = nullptr;
+  std::unique_ptr<Mp3Decoder> mMp3; // MPEG audio, which libmpg123 decodes for the reader
   SF_INFO mInfo{};
   PcmWords mWords;           // plain PCM words, converted here; bytes 0: libsndfile converts
   std::vector<float> mAhead; // frames read from the file and not yet handed out (converted)
@@ -139,6 +150,7 @@ private:
   int64_t mDeclaredFrames = -1;
   bool mDeclaredReckoned = false;
   bool mUnfinishedAtOpen = false;
+  std::string mFirstBytes; // of a stream, where its tags are read
 };
 
 class SoundWriter

@@ -3,6 +3,7 @@
 
 #include "InputStream.h"
 
+#include "Mp3Decoder.h"
 #include "SoundIo.h"
 
 #include <algorithm>
@@ -123,6 +124,30 @@ enum class Recognised
 // the bytes look right; some readers (MP3) want the length there is.
 Recognised Recognise(const std::string& bytes, bool whole, int& format, std::string& why)
 {
+  // MPEG audio is known by its frames, so that libsndfile's decoder, which is not quiet, never
+  // sees it.
+  const ByteReader fromBytes = [&bytes](uint64_t offset, char* to, size_t size) -> size_t {
+    if (offset >= bytes.size())
+      return 0;
+    const size_t n = std::min<size_t>(size, bytes.size() - static_cast<size_t>(offset));
+    std::memcpy(to, bytes.data() + offset, n);
+    return n;
+  };
+  const int layer = MpegLayerAtStart(fromBytes, true);
+  if (layer > 0)
+  {
+    format = SF_FORMAT_MPEG | (layer == 1 ? SF_FORMAT_MPEG_LAYER_I : layer == 2 ? SF_FORMAT_MPEG_LAYER_II
+                                                                              : SF_FORMAT_MPEG_LAYER_III);
+    return Recognised::kYes;
+  }
+  if (layer < 0 && !whole)
+    return Recognised::kNeedsMore;
+  if (MpegLayerAtStart(fromBytes, false) > 0)
+  {
+    // A frame header with no frame after it: noise, or MPEG audio damaged from its start.
+    why = "it starts as MPEG audio, but no second frame follows its first";
+    return Recognised::kNo;
+  }
   std::lock_guard<std::mutex> lock(OpenMutex());
   bool readToEnd = false;
   for (const sf_count_t length : {whole ? static_cast<sf_count_t>(bytes.size()) : kStreamLength,
@@ -455,6 +480,8 @@ Step InputStream::OpenStream(int source, bool ownSource, const StopRequest* stop
     }
   }
 
+  mFormat = format;
+  mFirst = first;
   mKind = StreamKind(format);
   if (mKind == Kind::kCopy)
   {

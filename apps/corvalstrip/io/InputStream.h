@@ -48,6 +48,10 @@ public:
   Step Open(const std::string& path, const StopRequest* stop, InputProgress* progress, std::string& error);
 
   Kind GetKind() const { return mKind; }
+  // A stream's format as its first bytes show it (libsndfile's); 0 for a regular file.
+  int Format() const { return mFormat; }
+  // A stream's first bytes, those its format was known by (its header, and tags within it).
+  const std::string& FirstBytes() const { return mFirst; }
   // kFile and kCopy: a regular file, to be read from its start at positions of the reader's
   // own; kPipe: the read end of the pipe. Owned by this object.
   int Fd() const { return mFd; }
@@ -66,6 +70,8 @@ private:
   Step Keep(int source, std::string prefix, const StopRequest* stop, InputProgress* progress, std::string& error);
 
   Kind mKind = Kind::kFile;
+  int mFormat = 0;
+  std::string mFirst;
   int mFd = -1;
   std::unique_ptr<Relay> mRelay;
   std::unique_ptr<Forward> mForward;

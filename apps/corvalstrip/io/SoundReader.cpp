@@ -103,6 +103,13 @@ bool SoundReader::Open(int fd, std::string& error)
     error = "it is a folder, not a sound file";
     return false;
   }
+  // MPEG audio goes to libmpg123 before libsndfile's decoder, which is not quiet, sees it.
+  const ByteReader fromFile = [fd](uint64_t offset, char* to, size_t size) -> size_t {
+    const ssize_t n = pread(fd, to, size, static_cast<off_t>(offset));
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  };
+  if (MpegLayerAtStart(fromFile, false) > 0)
+    return OpenMp3(fd, true, error);
   // libsndfile reads through calls of ours, which see every failed read.
   mIo = DescriptorIo{};
   mIo.fd = fd;
@@ -124,9 +131,13 @@ bool SoundReader::Open(int fd, std::string& error)
 
 bool SoundReader::Open(const InputStream& input, std::string& error)
 {
+  mFirstBytes = input.FirstBytes();
   switch (input.GetKind())
   {
-    case InputStream::Kind::kPipe: return OpenPipe(input.Fd(), error);
+    case InputStream::Kind::kPipe:
+      if ((input.Format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+        return OpenMp3(input.Fd(), false, error);
+      return OpenPipe(input.Fd(), error);
     case InputStream::Kind::kForward: return OpenVirtual(input.ForwardCalls(), input.ForwardData(), error);
     case InputStream::Kind::kFile:
     case InputStream::Kind::kCopy: break;
@@ -138,6 +149,26 @@ bool SoundReader::Open(const InputStream& input, std::string& error)
     return false;
   }
   return Open(fd, error);
+}
+
+bool SoundReader::OpenMp3(int fd, bool seekable, std::string& error)
+{
+  mMp3 = std::make_unique<Mp3Decoder>();
+  std::string why;
+  if (!mMp3->Open(fd, seekable, why))
+  {
+    error = "it is not a sound file that libsndfile can read (" + why + ")";
+    return false;
+  }
+  mInfo = SF_INFO{};
+  mInfo.channels = mMp3->Channels();
+  mInfo.samplerate = mMp3->SampleRate();
+  mInfo.format = SF_FORMAT_MPEG | (mMp3->Layer() == 1   ? SF_FORMAT_MPEG_LAYER_I
+                                   : mMp3->Layer() == 2 ? SF_FORMAT_MPEG_LAYER_II
+                                                        : SF_FORMAT_MPEG_LAYER_III);
+  mInfo.frames = mMp3->Frames() >= 0 ? mMp3->Frames() : SF_COUNT_MAX;
+  mWords = PcmWords{};
+  return true;
 }
 
 bool SoundReader::OpenVirtual(SF_VIRTUAL_IO* calls, void* data, std::string& error)
@@ -182,6 +213,11 @@ std::string SoundReader::Log() const
   return log;
 }
 
+int64_t SoundReader::DeclaredFrames() const
+{
+  return mMp3 ? mMp3->PromisedFrames() : mDeclaredFrames;
+}
+
 bool SoundReader::LengthKnown() const
 {
   return mInfo.frames >= 0 && mInfo.frames < kLongestKnownSamples / std::max(mInfo.channels, 1);
@@ -192,6 +228,19 @@ bool SoundReader::Unfinished() const
   // A codec that finds the end of its stream missing says so in the log as it reads (Opus),
   // or when the file is opened (Vorbis).
   return mUnfinishedAtOpen || (mFile && Log().find("File ended unexpectedly") != std::string::npos);
+}
+
+SoundStrings SoundReader::Mp3Strings() const
+{
+  SoundStrings strings;
+  for (int type = SF_STR_FIRST; type <= SF_STR_LAST; ++type)
+    for (const SoundTag& tag : mMp3->Tags())
+      if (tag.name == TagNameOf(type))
+      {
+        strings.emplace_back(type, tag.value);
+        break;
+      }
+  return strings;
 }
 
 bool SoundReader::ReadAhead()
@@ -209,7 +258,7 @@ bool SoundReader::ReadAhead()
   else
   {
     mAhead.resize(samples);
-    n = std::max<sf_count_t>(sf_readf_float(mFile, mAhead.data(), piece), 0);
+    n = mMp3 ? mMp3->Read(mAhead.data(), piece) : std::max<sf_count_t>(sf_readf_float(mFile, mAhead.data(), piece), 0);
   }
   mAheadPos = 0;
   mAheadFrames = n;
@@ -241,6 +290,8 @@ int64_t SoundReader::Read(float* interleaved, int64_t frames)
 
 std::string SoundReader::ReadError() const
 {
+  if (mMp3)
+    return mMp3->ReadError();
   if (mIo.failure)
     return std::strerror(mIo.failure);
   if (mFile && sf_error(mFile) == SF_ERR_SYSTEM)
@@ -250,6 +301,8 @@ std::string SoundReader::ReadError() const
 
 std::string SoundReader::DecodeStop() const
 {
+  if (mMp3)
+    return ReadError().empty() ? mMp3->DecodeStop() : std::string();
   if (!ReadError().empty() || !mFile)
     return {};
   return LibraryError(mFile);

@@ -200,16 +200,42 @@ RenderResult Fail(RenderResult result, std::string error)
 
 namespace {
 
-// The texts of the input that the output's container did not keep.
-void NoteLostStrings(const SoundStrings& given, int outputFd, int format, RenderResult& result)
+std::string UpperName(std::string name)
+{
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+// The input's tags that the output's container did not keep, in one warning.
+void NoteLostTags(const SoundTags& given, int outputFd, int format, RenderResult& result)
 {
   if (given.empty())
     return;
-  const SoundStrings kept = ReadStrings(outputFd);
-  for (const auto& text : given)
-    if (std::find(kept.begin(), kept.end(), text) == kept.end())
-      result.warnings.push_back("its " + StringName(text.first) + " was not copied: " + DescribeFormat(format) +
-                                " output cannot hold it");
+  const SoundTags kept = ReadTags(outputFd);
+  std::vector<std::string> lost;
+  for (const SoundTag& tag : given)
+  {
+    const auto same = [&](const SoundTag& k) { return SameTagName(k.name, tag.name) && k.value == tag.value; };
+    const auto named = [&](const SoundTag& k) { return SameTagName(k.name, tag.name); };
+    if (std::any_of(kept.begin(), kept.end(), same))
+      continue;
+    // A name that kept another of its values is told by the value that was lost.
+    const std::string name = std::any_of(kept.begin(), kept.end(), named) ? UpperName(tag.name) + "=" + tag.value
+                                                                          : UpperName(tag.name);
+    if (std::find(lost.begin(), lost.end(), name) == lost.end())
+      lost.push_back(name);
+  }
+  if (lost.empty())
+    return;
+  std::string names;
+  for (size_t i = 0; i < lost.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
+  result.warnings.push_back(lost.size() == 1 ? "its tag " + names + " was not copied: " + DescribeFormat(format) +
+                                                 " output cannot hold it"
+                                             : "its tags " + names + " were not copied: " + DescribeFormat(format) +
+                                                 " output cannot hold them");
 }
 
 void NoteFindings(const SoundReader& reader, iplug::IPlugProcessor& proc, const std::string& out,
@@ -380,8 +406,10 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
     error = "cannot write " + Shown(out, true) + ": " + error;
     return Step::kFailed;
   }
-  const SoundStrings strings = reader.Strings();
-  writer.SetStrings(strings);
+  // libsndfile writes the texts it knows wherever the container has a place for them; the
+  // Vorbis comments of FLAC and Ogg output then get every tag.
+  const SoundTags tags = reader.Tags();
+  writer.SetStrings(reader.Strings());
 
   if (control.progress)
   {
@@ -407,7 +435,12 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   }
   if (Stopped(control.stop))
     return Step::kStopped;
-  NoteLostStrings(strings, output.Fd(), result.format, result);
+  if (!tags.empty() && HoldsAnyTag(result.format) && !RewriteComments(output.Fd(), result.format, tags, error))
+  {
+    error = "cannot write " + Shown(out, true) + ": " + error;
+    return Step::kFailed;
+  }
+  NoteLostTags(tags, output.Fd(), result.format, result);
   if (const Step committed = output.Commit(control.stop, error); committed != Step::kDone)
     return committed;
   NoteFindings(reader, proc, out, result);
