@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CTEST_ARGS ?=
 
-.PHONY: all deps build test demo install package clean
+.PHONY: all deps build test demo images install package clean
 
 all: build
 
@@ -23,6 +23,10 @@ test: build
 
 demo: build
 	./$(BUILD)/apps/corvalstrip demo
+
+# The README's pictures drawn again by the program into docs/images/.
+images: build
+	cmake --build $(BUILD) --target docs_images
 
 # The LV2 bundle into ~/.lv2; with PREFIX=..., into PREFIX/lib/lv2, and the corvalstrip program
 # with its artwork into PREFIX/bin and PREFIX/share.

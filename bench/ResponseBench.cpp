@@ -47,7 +47,7 @@ void DrawSmallChart(benchmark::State& state)
   const std::vector<double> frequencies = LogFrequencies(kLowestFrequency, kHighestFrequency, 64);
   std::vector<ResponsePoint> points(frequencies.size());
   MeasureResponse(Setting(), 48000, frequencies, points);
-  const std::vector<ResponseCurve> curves = {{"", points}};
+  const std::vector<ResponseCurve> curves = {{"", points, "", {}}};
   const Chart chart = MakeMagnitudeChart(curves, {}, "");
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 80);
   for (auto _ : state)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -87,6 +88,48 @@ TEST(ManualPage, HasEveryCommandAndEveryOptionTheHelpShows)
       EXPECT_NE(page.find(Roffed(option)), std::string::npos) << command << " " << option;
   }
   EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
+}
+
+// The words of a text, split at white space and at the bars of a Markdown table.
+std::vector<std::string> Words(const std::string& text)
+{
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word)
+    if (word != "|")
+      words.push_back(word);
+  return words;
+}
+
+TEST(ManualPage, HasTheTableOfTheGainKnobs)
+{
+  const std::string page = apptest::ReadBytes(CORVALSTRIP_MAN_PAGE);
+  const size_t section = page.find(".SH GAIN KNOBS\n");
+  ASSERT_NE(section, std::string::npos);
+  std::vector<std::vector<std::string>> pageLines;
+  std::istringstream lines(page.substr(section));
+  std::string line;
+  while (std::getline(lines, line))
+    pageLines.push_back(Words(line));
+  // Every row that corvalstrip response --table prints is a line of the section, its minus
+  // signs written for roff.
+  const apptest::ProgramResult table = apptest::RunProgram({"response", "--table"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  std::istringstream rows(table.out);
+  std::string row;
+  int found = 0;
+  while (std::getline(rows, row))
+  {
+    if (row.find("---") != std::string::npos)
+      continue;
+    std::vector<std::string> words = Words(row);
+    for (std::string& w : words)
+      w = Roffed(w);
+    EXPECT_NE(std::find(pageLines.begin(), pageLines.end(), words), pageLines.end()) << row;
+    ++found;
+  }
+  EXPECT_GT(found, 2);
 }
 
 TEST(ManualPage, IsWellFormedRoff)

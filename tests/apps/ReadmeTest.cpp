@@ -1,11 +1,12 @@
-// The README's parameter and factory preset lists are the program's own, so they cannot drift
-// apart.
+// The README's parameter and factory preset lists and its table of the gain knobs are the
+// program's own, so they cannot drift apart; its pictures are those the program draws.
 
 #include "AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct Listing
   const char* marker; // the README holds the list between <!-- marker:begin --> and <!-- marker:end -->
   std::vector<std::string> command;
 };
+
+void PrintTo(const Listing& listing, std::ostream* os)
+{
+  *os << listing.marker;
+}
 
 class Readme : public testing::TestWithParam<Listing>
 {
@@ -51,7 +57,31 @@ TEST_P(Readme, ListIsWhatTheProgramPrints)
 
 INSTANTIATE_TEST_SUITE_P(Lists, Readme,
                          testing::Values(Listing{"params", {"params", "--markdown"}},
-                                         Listing{"presets", {"state", "presets", "--markdown"}}),
+                                         Listing{"presets", {"state", "presets", "--markdown"}},
+                                         Listing{"knobs", {"response", "--table"}}),
                          [](const auto& info) { return std::string(info.param.marker); });
+
+// Every picture the build's docs_images target draws is in docs/images and shown in the README.
+TEST(Readme, ShowsEveryPictureTheProgramDraws)
+{
+  std::ifstream file(CORVALSTRIP_README);
+  ASSERT_TRUE(file) << CORVALSTRIP_README;
+  std::stringstream readme;
+  readme << file.rdbuf();
+  std::stringstream names(CORVALSTRIP_DOC_IMAGES);
+  std::string name;
+  int pictures = 0;
+  while (std::getline(names, name, ','))
+  {
+    const std::string path = "docs/images/" + name;
+    const bool shown = readme.str().find("(" + path + ")") != std::string::npos ||
+                       readme.str().find("src=\"" + path + "\"") != std::string::npos;
+    EXPECT_TRUE(shown) << path;
+    EXPECT_EQ(apptest::ReadBytes(std::string(CORVALSTRIP_SOURCE_DIR) + "/" + path).substr(1, 3), "PNG")
+      << path << ": remake the pictures with make images";
+    ++pictures;
+  }
+  EXPECT_GT(pictures, 0);
+}
 
 } // namespace

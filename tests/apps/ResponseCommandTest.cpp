@@ -10,10 +10,12 @@
 #include "ResponseCharts.h"
 #include "Settings.h"
 #include "StateFile.h"
+#include "TonesThroughRender.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -106,10 +108,10 @@ Rgb Pixel(cairo_surface_t* s, int x, int y)
   return {((p >> 16) & 0xff) / 255.0, ((p >> 8) & 0xff) / 255.0, (p & 0xff) / 255.0};
 }
 
-// How far a pixel is towards the first curve's gold from the plot behind it.
+// How far a pixel is towards the first curve's colour from the plot behind it.
 double GoldCover(const Rgb& p, const Rgb& behind)
 {
-  const auto gold = corvalstrip::analysis::kGold;
+  const auto gold = corvalstrip::analysis::CurveStyle(0).colour;
   const double dx = gold.r - behind.r, dy = gold.g - behind.g, dz = gold.b - behind.b;
   const double along = ((p.r - behind.r) * dx + (p.g - behind.g) * dy + (p.b - behind.b) * dz) / (dx * dx + dy * dy + dz * dz);
   const double off = std::hypot(p.r - behind.r - along * dx, p.g - behind.g - along * dy, p.b - behind.b - along * dz);
@@ -329,7 +331,7 @@ TEST(ResponseCommand, HarmonicsAsNumbersForBothCurves)
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Csv csv = ParseCsv(r.out);
   EXPECT_EQ(csv.header, (std::vector<std::string>{"mic_pre", "tone_hz", "input_dbfs", "fundamental_dbfs", "h2_dbc",
-                                                  "h3_dbc", "h4_dbc", "h5_dbc"}));
+                                                  "h3_dbc", "h4_dbc", "h5_dbc", "thd_percent"}));
   ASSERT_EQ(csv.rows.size(), 2u * 61u);
   for (size_t i = 0; i < csv.rows.size(); ++i)
   {
@@ -444,7 +446,10 @@ INSTANTIATE_TEST_SUITE_P(
     Refusal{"unknown group preset", {"--compare", "Mid Gain=2, preset=Shiny"},
             "--compare \"Mid Gain=2, preset=Shiny\": there is no factory preset and no file \"Shiny\""},
     Refusal{"output is a state file", {"--compare", "Mid Gain=2, state=STATE", "-o", "STATE"}, "is the state file"},
-    Refusal{"output is a folder", {"-o", "DIR"}, "is a folder"}));
+    Refusal{"output is a folder", {"-o", "DIR"}, "is a folder"},
+    Refusal{"level above full scale", {"--level", "3"}, "--level 3: give the sines' peak level in dBFS"},
+    Refusal{"no chart left", {"--no-magnitude"}, "--no-magnitude leaves no chart"},
+    Refusal{"table with a chart", {"--table", "--phase"}, "--table prints the gain knobs' marks"}));
 
 TEST(ResponseCommand, NeverWritesOverAPresetFileItReads)
 {
@@ -459,6 +464,207 @@ TEST(ResponseCommand, NeverWritesOverAPresetFileItReads)
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("is the preset file"), std::string::npos) << r.err;
     EXPECT_EQ(apptest::ReadBytes(dir.Path("mid.preset")), preset);
+  }
+}
+
+// The middle columns of each run of pixels of a colour in row y of the plot.
+std::vector<double> RunsOf(cairo_surface_t* s, const corvalstrip::analysis::Rect& area, int y,
+                           corvalstrip::analysis::Colour c)
+{
+  std::vector<double> runs;
+  int start = -1;
+  for (int x = static_cast<int>(area.x) + 1; x <= static_cast<int>(area.x + area.width); ++x)
+  {
+    const Rgb p = Pixel(s, x, y);
+    const bool on = x < static_cast<int>(area.x + area.width) &&
+                    std::hypot(p.r - c.r, p.g - c.g, p.b - c.b) < 0.12;
+    if (on && start < 0)
+      start = x;
+    if (!on && start >= 0)
+    {
+      runs.push_back((start + x - 1) / 2.0 + 0.5);
+      start = -1;
+    }
+  }
+  return runs;
+}
+
+// The section's own curve from two CSV responses: with the section's setting and without.
+std::vector<double> Quotient(const Csv& with, const Csv& without)
+{
+  std::vector<double> db;
+  for (size_t i = 0; i < with.rows.size(); ++i)
+    db.push_back(with.rows[i][1] - without.rows[i][1]);
+  return db;
+}
+
+TEST(ResponseCommand, MarksTheSectionsFrequenciesOnTheAxis)
+{
+  TempDir dir;
+  const std::vector<std::string> settings = {"--highpass", "80Hz", "--low-freq", "110Hz", "--low-gain", "3",
+                                             "--mid-freq", "3.2kHz", "--mid-gain", "-3", "--high-gain", "6"};
+  std::vector<std::string> args = {"response", "-o", dir.Path("marked.png")};
+  args.insert(args.end(), settings.begin(), settings.end());
+  const ProgramResult r = RunProgram(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // The high shelf has no frequency of its own: it is marked where it reaches half (in dB) of
+  // its lift at 20 kHz, here read from the responses with and without it.
+  const ProgramResult shelf = RunProgram({"response", "--csv", "--points", "481", "--high-gain", "6"});
+  const ProgramResult flat = RunProgram({"response", "--csv", "--points", "481"});
+  ASSERT_EQ(shelf.exitCode, 0) << shelf.err;
+  ASSERT_EQ(flat.exitCode, 0) << flat.err;
+  const Csv withShelf = ParseCsv(shelf.out);
+  const std::vector<double> lift = Quotient(withShelf, ParseCsv(flat.out));
+  double turnover = 0.0;
+  for (size_t i = lift.size() - 1; i-- > 0;)
+    if (lift[i] <= lift.back() / 2)
+    {
+      turnover = withShelf.rows[i][0];
+      break;
+    }
+  ASSERT_GT(turnover, 1000.0);
+
+  const Surface image = ReadPng(dir.Path("marked.png"));
+  ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
+  const auto area = corvalstrip::analysis::PlotArea(960, 540, true);
+  // The pointers stand on the axis in the curve's colour, one per section, nothing else there.
+  const std::vector<double> pointers =
+    RunsOf(image.get(), area, static_cast<int>(area.y + area.height) - 2, corvalstrip::analysis::CurveStyle(0).colour);
+  const double expected[] = {80.0, 110.0, turnover, 3200.0};
+  ASSERT_EQ(pointers.size(), std::size(expected)) << "pointers found: " << pointers.size();
+  for (size_t i = 0; i < pointers.size(); ++i)
+    EXPECT_NEAR(pointers[i], area.x + area.width * std::log10(expected[i] / 20.0) / 3.0, 2.0) << expected[i] << " Hz";
+}
+
+TEST(ResponseCommand, SectionsAddUpToTheWholeStrip)
+{
+  const std::vector<std::string> settings = {"--highpass", "80Hz", "--low-freq", "110Hz", "--low-gain", "3",
+                                             "--mid-freq", "3.2kHz", "--mid-gain", "-3", "--high-gain", "2"};
+  std::vector<std::string> args = {"response", "--csv", "--points", "61", "--sections"};
+  args.insert(args.end(), settings.begin(), settings.end());
+  const ProgramResult r = RunProgram(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Csv csv = ParseCsv(r.out);
+  EXPECT_EQ(csv.header, (std::vector<std::string>{"frequency_hz", "magnitude_db", "phase_deg", "hp_db", "lf_db",
+                                                  "mf_db", "hf_db"}));
+  const ProgramResult flat = RunProgram({"response", "--csv", "--points", "61"});
+  ASSERT_EQ(flat.exitCode, 0) << flat.err;
+  const Csv neutral = ParseCsv(flat.out);
+  // The strip is a chain of filters: in dB its response is the neutral one plus each section's.
+  ASSERT_EQ(csv.rows.size(), neutral.rows.size());
+  for (size_t i = 0; i < csv.rows.size(); ++i)
+    EXPECT_NEAR(csv.rows[i][1], neutral.rows[i][1] + csv.rows[i][3] + csv.rows[i][4] + csv.rows[i][5] + csv.rows[i][6],
+                0.001)
+      << csv.rows[i][0] << " Hz";
+  // Each section is the strip with that section alone set.
+  const ProgramResult mid = RunProgram({"response", "--csv", "--points", "61", "--mid-freq", "3.2kHz", "--mid-gain", "-3"});
+  ASSERT_EQ(mid.exitCode, 0) << mid.err;
+  const std::vector<double> bell = Quotient(ParseCsv(mid.out), neutral);
+  for (size_t i = 0; i < csv.rows.size(); ++i)
+    EXPECT_NEAR(csv.rows[i][5], bell[i], 0.0002) << csv.rows[i][0] << " Hz";
+}
+
+TEST(ResponseCommand, LevelMeasuresWithSinesAtThatLevel)
+{
+  // Well below the preamp's bend, sines read the small-signal response of the impulse.
+  const std::vector<std::string> settings = {"--highpass", "80Hz", "--mid-freq", "1.6kHz", "--mid-gain", "6"};
+  std::vector<std::string> quiet = {"response", "--csv", "--points", "31", "--level", "-60"};
+  std::vector<std::string> impulse = {"response", "--csv", "--points", "31"};
+  quiet.insert(quiet.end(), settings.begin(), settings.end());
+  impulse.insert(impulse.end(), settings.begin(), settings.end());
+  const ProgramResult q = RunProgram(quiet);
+  const ProgramResult i = RunProgram(impulse);
+  ASSERT_EQ(q.exitCode, 0) << q.err;
+  ASSERT_EQ(i.exitCode, 0) << i.err;
+  const Csv sines = ParseCsv(q.out), small = ParseCsv(i.out);
+  ASSERT_EQ(sines.rows.size(), small.rows.size());
+  for (size_t k = 0; k < sines.rows.size(); ++k)
+  {
+    EXPECT_NEAR(sines.rows[k][0], small.rows[k][0], 1e-4 * small.rows[k][0]);
+    EXPECT_NEAR(sines.rows[k][1], small.rows[k][1], 0.002) << small.rows[k][0] << " Hz";
+    EXPECT_NEAR(sines.rows[k][2], small.rows[k][2], 0.05) << small.rows[k][0] << " Hz";
+  }
+
+  // Driven, the preamp takes level away; a 1 kHz sine played through render loses as much.
+  const ProgramResult driven =
+    RunProgram({"response", "--csv", "--points", "31", "--level", "-6", "--preamp-gain", "18"});
+  ASSERT_EQ(driven.exitCode, 0) << driven.err;
+  const Csv loud = ParseCsv(driven.out);
+  const auto at1k = std::min_element(loud.rows.begin(), loud.rows.end(), [](const auto& a, const auto& b) {
+    return std::fabs(a[0] - 1000.0) < std::fabs(b[0] - 1000.0);
+  });
+  ASSERT_NEAR((*at1k)[0], 1002.4, 0.5);
+  TempDir dir;
+  const double peak = std::pow(10.0, -6.0 / 20.0);
+  const std::vector<float> out =
+    apptest::RenderThrough(dir, apptest::Tones({{(*at1k)[0], peak}}, 48000, 1.0), 48000, {"--preamp-gain", "18"});
+  ASSERT_FALSE(out.empty());
+  // The tone's period fits the reading only nearly: a longer reading makes it plain.
+  const double rendered = apptest::Db(apptest::ToneLevel(out, 48000, (*at1k)[0], 0.5) / peak);
+  EXPECT_LT((*at1k)[1], small.rows[static_cast<size_t>(at1k - loud.rows.begin())][1] - 1.0);
+  EXPECT_NEAR((*at1k)[1], rendered, 0.02);
+}
+
+// How many pixels of the chart's header are in the colour of its caution.
+int CautionPixels(const std::string& png)
+{
+  const Surface image = ReadPng(png);
+  const auto area = corvalstrip::analysis::PlotArea(960, 540, true);
+  int count = 0;
+  for (int y = 0; y < static_cast<int>(area.y); ++y)
+    for (int x = 0; x < 960; ++x)
+    {
+      const Rgb p = Pixel(image.get(), x, y);
+      const auto lamp = corvalstrip::analysis::kLamp;
+      count += std::hypot(p.r - lamp.r, p.g - lamp.g, p.b - lamp.b) < 0.1 ? 1 : 0;
+    }
+  return count;
+}
+
+TEST(ResponseCommand, ChartSaysWhenTheDriveCannotShow)
+{
+  TempDir dir;
+  struct Case
+  {
+    std::vector<std::string> args;
+    bool cautioned;
+  };
+  const Case cases[] = {{{"--preamp-gain", "24"}, true},
+                        {{"--compare", "Mic Pre=1"}, true},
+                        {{"--preamp-gain", "24", "--level", "-12"}, false},
+                        {{"--mid-freq", "1.6kHz", "--mid-gain", "6"}, false}};
+  for (const Case& c : cases)
+  {
+    std::vector<std::string> args = {"response", "-o", dir.Path("chart.png"), "--points", "61"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult r = RunProgram(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(CautionPixels(dir.Path("chart.png")) > 50, c.cautioned) << c.args[0] << " " << c.args[1];
+  }
+}
+
+TEST(ResponseCommand, HarmonicsThdIsWhatATonePlayedThroughTheStripHas)
+{
+  const ProgramResult r = RunProgram({"response", "--harmonics", "--csv", "--preamp-gain", "12"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Csv csv = ParseCsv(r.out);
+  TempDir dir;
+  for (const double level : {-20.0, -6.0, 0.0})
+  {
+    const auto row = std::find_if(csv.rows.begin(), csv.rows.end(), [&](const auto& v) { return v[0] == 0 && v[2] == level; });
+    ASSERT_NE(row, csv.rows.end()) << level;
+    const double peak = std::pow(10.0, level / 20.0);
+    const std::vector<float> out =
+      apptest::RenderThrough(dir, apptest::Tones({{1000.0, peak}}, 48000, 1.0), 48000, {"--preamp-gain", "12"});
+    ASSERT_FALSE(out.empty());
+    const double fundamental = apptest::ToneLevel(out, 48000, 1000.0, 0.5);
+    double power = 0.0;
+    for (int h = 2; h <= 5; ++h)
+      power += std::pow(apptest::ToneLevel(out, 48000, 1000.0 * h, 0.5) / fundamental, 2.0);
+    // THD in percent, and the output level against the input (the compression).
+    EXPECT_NEAR((*row)[8], 100.0 * std::sqrt(power), 0.01 * (*row)[8]) << level;
+    EXPECT_NEAR((*row)[3], apptest::Db(fundamental), 0.01) << level;
   }
 }
 

@@ -40,17 +40,41 @@ inline constexpr Colour kSilver = Hex(kPanelSilver);
 inline constexpr Colour kLamp = Hex(kPanelLamp);  // the lit switch
 inline constexpr Colour kKnobShade = Hex(kPanelKnobShade); // the knobs' shaded side
 
-// The colour of the index-th line of a chart with several.
-Colour LineColour(int index);
+// How a line is stroked. The curve of the default settings is dotted; curves beyond the
+// palette's colours are told apart by dashes.
+enum class Stroke
+{
+  kSolid,
+  kDashed,
+  kDotted,
+  kDashDot,
+};
+
+// The curves' qualitative palette: eight hues, light enough to stand out on the painted steel
+// and on the legend's dark box, and chosen so that every two of them stay apart for people with
+// normal colour vision and under simulated protanopia, deuteranopia and tritanopia alike (sand,
+// violet, green, sky, aqua, pink, orange, lime: the ones most apart come first).
+inline constexpr int kPaletteSize = 8;
+Colour PaletteColour(int index);
+
+struct LineStyle
+{
+  Colour colour;
+  Stroke stroke;
+};
+
+// The index-th curve of a chart with several: the palette's colours solid, then again dashed,
+// then dash-dotted.
+LineStyle CurveStyle(int index);
 
 struct Axis
 {
   double min = 0.0;
   double max = 1.0;
   bool logarithmic = false;
-  std::vector<double> ticks;      // labelled grid lines
+  std::vector<double> ticks;      // labelled grid lines; the first and the last are always labelled
   std::vector<double> minorTicks; // faint grid lines without labels
-  double emphasis = std::numeric_limits<double>::quiet_NaN(); // a grid line drawn stronger (0 dB)
+  double emphasis = std::numeric_limits<double>::quiet_NaN(); // a grid line drawn brighter (0 dB)
   std::string title;              // "Frequency (Hz)"; for the vertical axis, its unit ("dB")
   std::function<std::string(double)> label; // a tick's text; empty: the number as it is
 };
@@ -62,26 +86,60 @@ struct Series
   Colour colour = kGold;
   double alpha = 1.0;
   double width = 2.0; // line width at the chart's nominal size
-  bool dashed = false;
+  Stroke stroke = Stroke::kSolid;
+  std::string tag;    // a short name written on the line where it crosses tagX ("MF")
+  double tagX = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct LegendEntry
 {
-  std::string text;
+  std::string text;   // the curve's name, wrapped where it is too long, never cut
   Colour colour = kGold;
   double alpha = 1.0;
-  bool dashed = false;
+  Stroke stroke = Stroke::kSolid;
+  std::string detail; // a dimmer line under the name, wrapped too ("Mid Gain +6.0 (peak ...)")
+};
+
+// A frequency marked on the horizontal axis in a curve's colour: a small pointer on the
+// axis with a short name over it ("HP", "MF").
+struct Marker
+{
+  double x = 0.0;
+  std::string text;
+  Colour colour = kGold;
+};
+
+// A labelled line across the plot at a value of the vertical axis ("1 %").
+struct Guide
+{
+  double y = 0.0;
+  std::string text;
 };
 
 struct Chart
 {
   std::string title;
-  std::string note; // a line under the title
+  std::vector<std::string> notes; // lines under the title
+  std::string caution;            // a line under them that stands out
   Axis x;
   Axis y;
   std::vector<Series> series; // later ones are drawn over earlier ones
   std::vector<LegendEntry> legend;
+  std::vector<Marker> markers;
+  std::vector<Guide> guides;
 };
+
+// Charts side by side and one under the other, under a title and notes of their own: the
+// panels fill a grid of `columns` columns, row by row.
+struct Figure
+{
+  std::string title;
+  std::vector<std::string> notes;
+  std::vector<Chart> panels;
+  int columns = 1;
+};
+
+Figure SingleChart(Chart chart);
 
 struct Rect
 {
@@ -91,18 +149,46 @@ struct Rect
   double height = 0.0;
 };
 
-// The nominal size the texts and lines are made for; other sizes scale them.
+// The nominal size the texts and lines are made for; other sizes scale them, the texts never
+// below kSmallestText pixels: where a chart is small the plot gives way to them.
 inline constexpr double kNominalWidth = 960.0;
 inline constexpr double kNominalHeight = 540.0;
+inline constexpr double kSmallestText = 11.0;
 
-// Where the data goes in a chart of width x height: inside the margins for the texts, or the
-// whole surface without them. The horizontal axis spans it from left to right and the vertical
-// one from bottom to top.
+// Where the data goes in a chart of width x height whose legend fits inside the plot: inside
+// the margins for the texts, or the whole surface without them. The horizontal axis spans it
+// from left to right and the vertical one from bottom to top.
 Rect PlotArea(double width, double height, bool withText);
+
+// Where the data goes in this chart drawn with this font (nullptr: without texts): narrower
+// than the above when the legend takes a column of its own beside the plot.
+Rect PlotArea(const Chart& chart, double width, double height, cairo_font_face_t* font);
+
+// The legend as it is drawn: its box, and each entry's lines.
+struct LegendLayout
+{
+  struct Entry
+  {
+    std::vector<std::string> name;
+    std::vector<std::string> detail;
+  };
+  Rect box;
+  bool inside = true; // in a corner of the plot, else in a column beside it
+  std::vector<Entry> entries;
+  size_t leftOut = 0; // the last entries, which found no room: a last line counts them
+};
+LegendLayout LayOutLegend(const Chart& chart, double width, double height, cairo_font_face_t* font);
 
 // Draws the chart over the rectangle (0, 0, width, height) of cr's user space. With font
 // nullptr no text is drawn.
 void DrawChart(cairo_t* cr, double width, double height, const Chart& chart, cairo_font_face_t* font);
+
+// Draws the figure over the rectangle (0, 0, width, height): its title and notes, then its
+// panels, each drawn as a chart in its cell of the grid.
+void DrawFigure(cairo_t* cr, double width, double height, const Figure& figure, cairo_font_face_t* font);
+
+// Where the panel-th panel of a figure lies in the rectangle (0, 0, width, height).
+Rect PanelCell(const Figure& figure, size_t panel, double width, double height, cairo_font_face_t* font);
 
 // A Cairo font face for the font file at path (TrueType or OpenType), or nullptr when it
 // cannot be read. The caller releases it with cairo_font_face_destroy.

@@ -4,6 +4,7 @@
 #include "CompareGroup.h"
 
 #include "AtomicFile.h"
+#include "CurveNames.h"
 #include "FactoryPresets.h"
 #include "PresetFile.h"
 #include "StateFile.h"
@@ -134,25 +135,40 @@ std::string PresetLabel(const std::string& preset)
   return factory ? std::string(factory->name) : NameOf(preset);
 }
 
-} // namespace
-
-// "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's and the preset's names when
-// there are any.
-std::string DefaultLabel(const CurveSetup& curve)
+// The state file's and the preset's names, then the curve's own settings as written (none:
+// nothing), joined by the separator; "default settings" for none of them.
+std::string NamesAndSettings(const CurveSetup& curve, const std::string& settings, const char* separator)
 {
   std::vector<std::string> parts;
   if (!curve.stateFile.empty())
     parts.push_back(NameOf(curve.stateFile));
   if (!curve.preset.empty())
     parts.push_back(PresetLabel(curve.preset));
-  const std::vector<Setting> own(curve.setup.settings.begin() + static_cast<ptrdiff_t>(curve.presetSettings),
-                                 curve.setup.settings.end());
-  if (!own.empty())
-    parts.push_back(DescribeSettings(own));
+  if (!settings.empty())
+    parts.push_back(settings);
   std::string label;
   for (const std::string& part : parts)
-    label += (label.empty() ? "" : ", ") + part;
+    label += (label.empty() ? "" : separator) + part;
   return label.empty() ? "default settings" : label;
+}
+
+} // namespace
+
+// "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's and the preset's names when
+// there are any.
+std::string DefaultLabel(const CurveSetup& curve)
+{
+  const std::vector<Setting> own(curve.setup.settings.begin() + static_cast<ptrdiff_t>(curve.presetSettings),
+                                 curve.setup.settings.end());
+  return NamesAndSettings(curve, own.empty() ? std::string() : DescribeSettings(own), ", ");
+}
+
+std::string ShortLabel(const CurveSetup& curve)
+{
+  std::vector<int> own;
+  for (size_t i = curve.presetSettings; i < curve.setup.settings.size(); ++i)
+    own.push_back(curve.setup.settings[i].index);
+  return NamesAndSettings(curve, analysis::Shorthand(curve.values, own), " \u00b7 ");
 }
 
 // The preset file a curve reads, or "" for none or a factory preset.

@@ -20,7 +20,8 @@ struct CurveSetup
   std::string stateFile;
   std::string preset;        // the preset as given (a factory preset's name or a file), or ""
   size_t presetSettings = 0; // how many of the settings (the first ones) are the preset's
-  std::string label;
+  std::string label;  // its name in CSV and, when the user gave it, in the legend
+  std::string legend; // its name in a chart's legend
   ParamValues values{}; // what an instance holds once the setup is applied
 };
 
@@ -32,6 +33,10 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error);
 // "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's and the preset's names when
 // there are any; "default settings" for none.
 std::string DefaultLabel(const CurveSetup& curve);
+// "Warm Vocal · MF 3.2k −6", "HP 80 · MF 1.6k +6": the state file's and the preset's names,
+// then the curve's own settings in shorthand (each section they touch at the curve's values);
+// "default settings" for none. The curve's values must be set.
+std::string ShortLabel(const CurveSetup& curve);
 // The preset file a curve reads, or "" for none or a factory preset.
 std::string PresetFileOf(const CurveSetup& curve);
 // Whether a is b in any case ("LABEL" is "label").

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ParamTable.h"
+#include "SectionCurves.h"
 #include "Settings.h"
 
 #include <algorithm>
@@ -104,6 +105,20 @@ std::string Synopsis(const CLI::App& cmd)
   return s;
 }
 
+// The gain knobs' marks against what the sections give, as corvalstrip response --table prints
+// them, in a block set as it stands.
+std::string KnobMarksSection()
+{
+  return ".SH GAIN KNOBS\n"
+         "The gain knobs are marked as the console's panel is, not in the dB the sections give: only 0 and the "
+         "ends of the knobs give what they are marked with. Measured through the strip at 48 kHz, the same for "
+         "every frequency selected (the low shelf far below its corner, the mid bell at its centre, the high "
+         "shelf at the top of the band):\n"
+         ".PP\n.nf\n" +
+         RoffName(Roff(analysis::KnobMarkTable(analysis::MeasureKnobMarks(), analysis::TableStyle::kPlain))) +
+         ".fi\n";
+}
+
 std::string ManPage(CLI::App& app, const std::string& version)
 {
   std::string description = app.get_description();
@@ -167,6 +182,7 @@ std::string ManPage(CLI::App& app, const std::string& version)
       start = end + 1;
     }
   }
+  m += KnobMarksSection();
   m += ".SH EXIT STATUS\n"
        ".TP\n0\nThe command did what was asked.\n"
        ".TP\n1\nA file could not be read or written, or a render failed; the message says which and why.\n"

@@ -1,9 +1,11 @@
-// corvalstrip params: every parameter as a host sees it, with its value after the settings.
+// corvalstrip params: every parameter as a host sees it, with its value after the settings, and
+// what the gain knobs then do, measured through the strip.
 
 #include "Commands.h"
 #include "Corvalstrip.h"
 #include "HostParamID.h"
 #include "PresetFile.h"
+#include "SectionCurves.h"
 #include "StripOptions.h"
 
 #include <cstdio>
@@ -69,6 +71,20 @@ void PrintParams(const Corvalstrip& plug)
   std::printf("\n\"Bypass\" 1 puts the strip in circuit; 0 takes it out.\n");
 }
 
+// The gain knobs are marked as the console's panel is, not in the dB their sections give: what
+// each one does at its value, measured through the strip.
+void PrintGainEffects(const Corvalstrip& plug)
+{
+  analysis::ParamValues values{};
+  for (int i = 0; i < kNumParams; ++i)
+    values[static_cast<size_t>(i)] = plug.GetParam(i)->Value();
+  std::printf("\nWhat the gain knobs do, measured through the strip at %g kHz:\n", analysis::kDefaultSampleRate / 1000.0);
+  for (const analysis::Section section : analysis::kGainSections)
+    std::printf("  %s\n", analysis::EffectText(values, section,
+                                               analysis::MeasureEffect(values, section, analysis::kDefaultSampleRate))
+                             .c_str());
+}
+
 struct ParamsArgs
 {
   bool markdown = false;
@@ -90,7 +106,10 @@ int RunParams(const ParamsArgs& args)
   if (args.markdown)
     PrintMarkdown(*plug, setup.state || !setup.settings.empty());
   else
+  {
     PrintParams(*plug);
+    PrintGainEffects(*plug);
+  }
   return 0;
 }
 
@@ -100,7 +119,7 @@ void AddParamsCommand(CLI::App& app, Outcome& outcome)
 {
   CLI::App* cmd = app.add_subcommand("params", "List the parameters as a host sees them: host ID, name, value "
                                                "(after the settings given), kind, range, default, step, label and "
-                                               "display texts");
+                                               "display texts; then what the gain knobs do at their values");
   auto args = std::make_shared<ParamsArgs>();
   cmd->add_flag("--markdown", args->markdown, "Print the list as a Markdown table (with a column of values when "
                                               "settings are given)");

@@ -1,16 +1,20 @@
 // corvalstrip response: the strip's frequency response, measured through fresh instances, as
-// a chart in a PNG file or as numbers in CSV; optionally its phase and its preamp's harmonics.
+// a chart in a PNG file or as numbers in CSV; optionally its phase, each section's own curve,
+// the response at a driven level and its preamp's harmonics; or the table of what the gain
+// knobs' marks give.
 
 #include "AtomicFile.h"
 #include "Commands.h"
 #include "CompareGroup.h"
 #include "Corvalstrip.h"
+#include "DrivenResponse.h"
 #include "EditorSession.h"
 #include "HarmonicSweep.h"
 #include "ResponseCharts.h"
 #include "ResponseCsv.h"
 #include "ResponsePng.h"
 #include "ResponseText.h"
+#include "SectionCurves.h"
 #include "Settings.h"
 #include "StripOptions.h"
 #include "StripResponse.h"
@@ -18,8 +22,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +37,7 @@ namespace corvalstrip::app {
 namespace {
 
 using analysis::Chart;
+using analysis::Figure;
 using analysis::ParamValues;
 using analysis::ResponseCurve;
 using analysis::ResponsePoint;
@@ -61,6 +68,10 @@ struct ResponseArgs
   bool csv = false;
   bool phase = false;
   bool harmonics = false;
+  bool sections = false;
+  bool noMagnitude = false;
+  bool table = false;
+  std::optional<double> level;
   double rate = analysis::kDefaultSampleRate;
   double tone = 1000.0;
   int points = kDefaultPoints;
@@ -98,6 +109,13 @@ bool ParseSize(const std::string& text, int& width, int& height)
          width >= kMinChartSide && width <= kMaxChartSide && height >= kMinChartSide && height <= kMaxChartSide;
 }
 
+// "−6", "0": a number for a chart, with a true minus sign.
+std::string SignedNumber(double v)
+{
+  const std::string text = Number("%g", v);
+  return text[0] == '-' ? "\u2212" + text.substr(1) : text;
+}
+
 // "48 kHz", "44.1 kHz".
 std::string RateText(double rate)
 {
@@ -131,6 +149,19 @@ struct Job
   bool csv = false;
 };
 
+// The rates the strip runs at, the same for every way in.
+bool RateSupported(double rate)
+{
+  return rate > Corvalstrip::kLowestSampleRate && rate <= Corvalstrip::kHighestSampleRate;
+}
+
+std::string RateRefusal(double rate)
+{
+  return "--rate " + Number("%.10g", rate) + ": the strip runs at rates above " +
+         Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " + Number("%.0f", Corvalstrip::kHighestSampleRate) +
+         " Hz";
+}
+
 // Everything the arguments say, checked before anything is measured.
 int Prepare(const ResponseArgs& args, Job& job)
 {
@@ -143,7 +174,7 @@ int Prepare(const ResponseArgs& args, Job& job)
   main.label = args.label;
   main.values = ValuesOf(main);
   // Groups to compare are drawn without the command's own curve when it is the default one,
-  // which the faint line shows anyway.
+  // which the dotted line shows anyway.
   if (!(IsDefault(main) && main.label.empty() && !args.compare.empty()))
     job.curves.push_back(main);
   job.own = std::move(main);
@@ -156,20 +187,26 @@ int Prepare(const ResponseArgs& args, Job& job)
     job.curves.push_back(std::move(curve));
   }
   for (CurveSetup& curve : job.curves)
+  {
+    curve.legend = curve.label.empty() ? response::ShortLabel(curve) : curve.label;
     if (curve.label.empty())
       curve.label = DefaultLabel(curve);
+  }
 
   if (!ParseSize(args.size, job.width, job.height))
     return UsageError("--size " + args.size + ": give WIDTHxHEIGHT in pixels, each from " +
                       std::to_string(kMinChartSide) + " to " + std::to_string(kMaxChartSide) + ", e.g. 960x540");
-  if (!(args.rate > Corvalstrip::kLowestSampleRate && args.rate <= Corvalstrip::kHighestSampleRate))
-    return UsageError("--rate " + Number("%.10g", args.rate) + ": the strip runs at rates above " +
-                      Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " +
-                      Number("%.0f", Corvalstrip::kHighestSampleRate) + " Hz");
+  if (!RateSupported(args.rate))
+    return UsageError(RateRefusal(args.rate));
+  if (args.level && !(*args.level >= analysis::kLowestDrivenLevel && *args.level <= analysis::kHighestDrivenLevel))
+    return UsageError("--level " + Number("%g", *args.level) + ": give the sines' peak level in dBFS, from " +
+                      Number("%g", analysis::kLowestDrivenLevel) + " to " + Number("%g", analysis::kHighestDrivenLevel));
   if (!(args.tone > 0.0 && args.tone < args.rate / 4.0))
     return UsageError("--tone " + Number("%g", args.tone) + ": give a frequency above 0 and below a quarter of the rate (" +
                       Number("%g", args.rate / 4.0) + " Hz), so that its 2nd harmonic can be measured");
 
+  if (args.noMagnitude && !args.phase && !args.harmonics)
+    return UsageError("--no-magnitude leaves no chart; give --phase or --harmonics too");
   const bool csvByName = args.out.size() > 4 && SameWord(std::string_view(args.out).substr(args.out.size() - 4), ".csv");
   job.csv = args.csv || csvByName;
   if (args.out.empty() && !job.csv)
@@ -206,49 +243,117 @@ std::array<analysis::HarmonicSweep, 2> SweepBothCurves(const ParamValues& values
 }
 
 std::vector<ResponsePoint> Measure(const ParamValues& values, double rate, const std::vector<double>& frequencies,
-                                   int& latency)
+                                   const std::optional<double>& level, int& latency)
 {
   std::vector<ResponsePoint> points(frequencies.size());
-  latency = analysis::MeasureResponse(values, rate, frequencies, points);
+  latency = level ? analysis::MeasureDrivenResponse(values, rate, *level, frequencies, points)
+                  : analysis::MeasureResponse(values, rate, frequencies, points);
   return points;
 }
 
+// A curve as the chart (chart) or the CSV shows it: its response and its name; for the chart
+// what its gain sections do and where its sections sit; and their own curves when asked for.
+ResponseCurve MeasureCurve(const CurveSetup& setup, const ResponseArgs& args, const std::vector<double>& frequencies,
+                           bool chart, int& latency)
+{
+  ResponseCurve curve;
+  curve.label = chart ? setup.legend : setup.label;
+  curve.points = Measure(setup.values, args.rate, frequencies, args.level, latency);
+  for (const analysis::Section section : analysis::kGainSections)
+    if (chart && setup.values[static_cast<size_t>(analysis::SectionParam(section))] != 0.0)
+    {
+      const analysis::SectionEffect effect = analysis::MeasureEffect(setup.values, section, args.rate);
+      curve.detail += (curve.detail.empty() ? "" : " \u00b7 ") + analysis::EffectText(setup.values, section, effect, "\u2212");
+    }
+  for (const analysis::Section section : analysis::kSections)
+  {
+    analysis::SectionLine line;
+    line.tag = analysis::SectionTag(section);
+    line.hz = chart ? analysis::SectionFrequency(setup.values, section, args.rate) : std::nan("");
+    if (args.sections)
+      line.db = analysis::SectionCurve(setup.values, section, args.rate, frequencies);
+    curve.sections.push_back(std::move(line));
+  }
+  return curve;
+}
+
+// Whether any curve sets what only a driven level shows: the preamp's drive or its curve.
+bool DrivesThePreamp(const Job& job)
+{
+  const ParamValues defaults = analysis::DefaultParamValues();
+  return std::any_of(job.curves.begin(), job.curves.end(), [&](const CurveSetup& c) {
+    return c.values[kPreampGain] != defaults[kPreampGain] || c.values[kMicPre] != defaults[kMicPre];
+  });
+}
+
 // The magnitude chart, and the phase and harmonics charts when asked for, in that order.
-// The default settings are the faint line behind the curves unless one of them is that.
-std::vector<Chart> MakeCharts(const ResponseArgs& args, const Job& job, const std::vector<ResponseCurve>& curves,
-                              const std::set<int>& latencies, const ParamValues& own,
-                              const std::vector<double>& frequencies)
+// The default settings are the dotted line behind the curves unless one of them is that.
+std::vector<Figure> MakeCharts(const ResponseArgs& args, const Job& job, const std::vector<ResponseCurve>& curves,
+                               const std::set<int>& latencies, const ParamValues& own,
+                               const std::vector<double>& frequencies)
 {
   int latency = 0;
   std::vector<ResponsePoint> reference;
   if (std::none_of(job.curves.begin(), job.curves.end(), IsDefault))
-    reference = Measure(analysis::DefaultParamValues(), args.rate, frequencies, latency);
-  const std::string measured = "Measured at " + RateText(args.rate) + ": an impulse at \u2212" +
-                               Number("%g", -analysis::kImpulseLevelDbfs) + " dBFS played through the strip";
-  std::vector<Chart> charts;
-  charts.push_back(analysis::MakeMagnitudeChart(curves, reference, measured));
+    reference = Measure(analysis::DefaultParamValues(), args.rate, frequencies, args.level, latency);
+  const std::string measured =
+    args.level ? "Measured at " + RateText(args.rate) + ": sines at " + SignedNumber(*args.level) +
+                   " dBFS (peak), one frequency after the other, through one instance of the strip"
+               : "Measured at " + RateText(args.rate) + ": an impulse at \u2212" +
+                   Number("%g", -analysis::kImpulseLevelDbfs) + " dBFS played through the strip";
+  std::vector<Figure> charts;
+  Chart magnitude = analysis::MakeMagnitudeChart(curves, reference, measured);
+  if (!args.level && DrivesThePreamp(job))
+    magnitude.caution = "A small signal: at \u2212" + Number("%g", -analysis::kImpulseLevelDbfs) +
+                        " dBFS the preamp does not bend, so \"Preamp Gain\" and \"Mic Pre\" leave this curve as it "
+                        "is. --level DBFS measures it at a driven level.";
+  if (!args.noMagnitude)
+    charts.push_back(analysis::SingleChart(std::move(magnitude)));
   if (args.phase)
   {
     std::string delays;
     for (int l : latencies)
       delays += (delays.empty() ? "" : ", ") + std::to_string(l);
-    charts.push_back(analysis::MakePhaseChart(curves, reference,
-                                              measured + "; its reported latency (" + delays + " samples) taken out"));
+    charts.push_back(analysis::SingleChart(analysis::MakePhaseChart(
+      curves, reference, measured + "; its reported latency (" + delays + " samples) taken out")));
   }
   if (args.harmonics)
   {
     const auto sweeps = SweepBothCurves(own, args.rate, args.tone);
-    charts.push_back(analysis::MakeHarmonicsChart(
-      sweeps[0], sweeps[1],
-      "A " + Number("%g", sweeps[0].frequency) + " Hz sine through the strip at " + RateText(args.rate) +
-        ", \"Preamp Gain\" " + FormatValue(kPreampGain, own[kPreampGain]) +
-        "; levels relative to the fundamental at the output"));
+    charts.push_back(analysis::MakeHarmonicsFigure(
+      sweeps, "A " + Number("%g", sweeps[0].frequency) + " Hz sine through the strip at " + RateText(args.rate) +
+                ", \"Preamp Gain\" " + FormatValue(kPreampGain, own[kPreampGain]) +
+                "; harmonics relative to the fundamental at the output, down to \u2212" +
+                Number("%g", -analysis::kHarmonicFloorDbc) + " dBc"));
   }
   return charts;
 }
 
+// The knob marks against what the sections give, at the rate.
+int RunTable(const ResponseArgs& args)
+{
+  if (!RateSupported(args.rate))
+    return UsageError(RateRefusal(args.rate));
+  if (args.csv || args.phase || args.harmonics || args.sections || args.level || !args.compare.empty())
+    return UsageError("--table prints the gain knobs' marks against what the sections give; it takes only --rate "
+                      "and -o");
+  if (!args.out.empty() && IsDirectory(args.out))
+    return UsageError("-o " + args.out + " is a folder; give the name of the file to write");
+  const std::string table = analysis::KnobMarkTable(analysis::MeasureKnobMarks(args.rate),
+                                                    analysis::TableStyle::kMarkdown, args.rate);
+  std::string error;
+  if (!WriteOutput(args.out.empty() ? "-" : args.out, table, error))
+  {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int RunResponse(const ResponseArgs& args)
 {
+  if (args.table)
+    return RunTable(args);
   Job job;
   if (const int code = Prepare(args, job))
     return code;
@@ -271,7 +376,7 @@ int RunResponse(const ResponseArgs& args)
     for (size_t c = 0; c < job.curves.size(); ++c)
     {
       int latency = 0;
-      curves.push_back({job.curves[c].label, Measure(job.curves[c].values, args.rate, frequencies, latency)});
+      curves.push_back(MeasureCurve(job.curves[c], args, frequencies, !job.csv, latency));
       latencies.insert(latency);
     }
     if (job.csv)
@@ -318,9 +423,24 @@ void AddResponseCommand(CLI::App& app, Outcome& outcome)
   cmd->add_option("--label", args->label, "The name of the curve of the command's own settings in the legend")
     ->type_name("TEXT");
   cmd->add_flag("--phase", args->phase, "Add a chart of the phase under the magnitude");
+  cmd->add_flag("--no-magnitude", args->noMagnitude,
+                "Leave the chart of the magnitude out, keeping those of --phase and --harmonics");
+  cmd->add_flag("--sections", args->sections,
+                "Draw each equaliser section's own curve (HP, LF, MF, HF) thin beside the whole strip's; with --csv, "
+                "columns hp_db, lf_db, mf_db and hf_db per curve");
+  cmd->add_option("--level", args->level,
+                  "Measure the response at a driven level instead of as a small signal: sines of this peak level "
+                  "(dBFS, -90 to 0), one frequency after the other, through one instance of the strip, so that the "
+                  "preamp's drive shows")
+    ->type_name("DBFS");
+  cmd->add_flag("--table", args->table,
+                "Print the gain knobs' marks against what the sections give at them (the low shelf's plateau, the mid "
+                "bell's peak, the high shelf at the top of the band), measured through the strip at --rate, as a "
+                "Markdown table");
   cmd->add_flag("--harmonics", args->harmonics,
-                "Add a chart of the preamp's harmonics (2nd to 5th, dBc) against the input level, -60 to 0 dBFS, for "
-                "\"Mic Pre\" 0 and 1, at the command's own settings (its \"Preamp Gain\" is the drive)");
+                "Add charts of the preamp against the input level, -60 to 0 dBFS, for \"Mic Pre\" 0 and 1, at the "
+                "command's own settings (its \"Preamp Gain\" is the drive): THD (%) with 1 % and 10 % marked, the "
+                "output level (the compression), and the 2nd to 5th harmonics (dBc) of each curve");
   cmd->add_option("--tone", args->tone, "The sine of --harmonics, in Hz (default 1000)")->type_name("HZ");
   cmd->add_option("--rate", args->rate, "The sample rate the strip runs at, in Hz (default 48000)")->type_name("HZ");
   cmd->add_option("--points", args->points,
@@ -333,7 +453,9 @@ void AddResponseCommand(CLI::App& app, Outcome& outcome)
               "\nThe strip is measured as it plays: an impulse at -80 dBFS (small enough that the preamp stays "
               "linear), upwards on one channel and downwards on the other, through a new instance at the rate, with "
               "the settings in place and settled before the first sample. The chart shows the default settings as a "
-              "faint line behind the curves.");
+              "dotted line behind the curves and marks each section's frequency on the axis. The gain knobs are "
+              "marked as the console's panel is, not in the dB the sections give: the legend gives each knob's "
+              "value with what its section does, and --table lists the marks.");
 
   cmd->callback([args, &outcome] { outcome.exitCode = RunResponse(*args); });
 }

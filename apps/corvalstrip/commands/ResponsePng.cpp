@@ -12,7 +12,7 @@
 
 namespace corvalstrip::app::response {
 
-using analysis::Chart;
+using analysis::Figure;
 
 namespace {
 
@@ -41,8 +41,8 @@ cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int 
 
 } // namespace
 
-// The charts one under the other, each width x height, as the bytes of a PNG file.
-bool ChartsPng(const std::vector<Chart>& charts, int width, int height, std::string& png, std::string& error)
+// The figures one under the other, each width x height, as the bytes of a PNG file.
+bool ChartsPng(const std::vector<Figure>& charts, int width, int height, std::string& png, std::string& error)
 {
   cairo_surface_t* surface =
     cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height * static_cast<int>(charts.size()));
@@ -62,7 +62,7 @@ bool ChartsPng(const std::vector<Chart>& charts, int width, int height, std::str
   {
     cairo_save(cr);
     cairo_translate(cr, 0, static_cast<double>(height) * static_cast<double>(i));
-    analysis::DrawChart(cr, width, height, charts[i], font);
+    analysis::DrawFigure(cr, width, height, charts[i], font);
     cairo_restore(cr);
   }
   cairo_destroy(cr);

@@ -9,8 +9,8 @@
 
 namespace corvalstrip::app::response {
 
-// The charts one under the other, each width x height, as the bytes of a PNG file.
-bool ChartsPng(const std::vector<analysis::Chart>& charts, int width, int height, std::string& png,
+// The figures one under the other, each width x height, as the bytes of a PNG file.
+bool ChartsPng(const std::vector<analysis::Figure>& figures, int width, int height, std::string& png,
                std::string& error);
 
 } // namespace corvalstrip::app::response
