@@ -53,6 +53,118 @@ TEST(Conversion, AnMp3BecomesAFloatWavAndTheClosingLineSaysWhy)
   EXPECT_EQ(out.info.channels, 2);
 }
 
+// --- Files as other programs make them ---
+
+struct MadeCase
+{
+  const char* what;
+  std::vector<std::string> make; // IN and OUT stand for the source and the file made
+  bool toPipe;                   // the tool writes into a pipe, as into a stream it cannot go back in
+};
+
+void PrintTo(const MadeCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class MadeByOtherPrograms : public testing::TestWithParam<MadeCase>
+{
+};
+
+// What sox, ffmpeg and lame write, from a file and through a pipe, renders whole and without a
+// word: the lengths they leave unwritten in a stream, the ends they mark, the padding they
+// count, all as they write them.
+TEST_P(MadeByOtherPrograms, RenderWholeAndQuietly)
+{
+  const MadeCase& c = GetParam();
+  for (int channels : {1, 2})
+  {
+    SCOPED_TRACE(channels == 1 ? "mono" : "stereo");
+    TempDir dir;
+    const std::string source = dir.Path("source.wav");
+    WriteSound(source, kWav16, channels, 48000, apptest::BusySignal(channels, 48000 * 2, 48000));
+    const std::string made = dir.Path("made");
+    std::vector<std::string> argv;
+    for (const std::string& a : c.make)
+      argv.push_back(a == "IN" ? source : a == "OUT" ? (c.toPipe ? "-" : made) : a);
+    ProgramResult tool;
+    if (c.toPipe)
+    {
+      // The tool's standard output into the file, as a pipe would carry it (it cannot seek).
+      std::vector<std::string> shell = {"sh", "-c", ""};
+      for (const std::string& a : argv)
+        shell[2] += "'" + a + "' ";
+      shell[2] += "| cat > '" + made + "'";
+      tool = apptest::RunTool(shell);
+    }
+    else
+      tool = apptest::RunTool(argv);
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    for (bool stream : {false, true})
+    {
+      SCOPED_TRACE(stream ? "through standard input" : "as a file");
+      apptest::RunOptions options;
+      const int input = stream ? open(made.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      int feed[2] = {-1, -1};
+      std::thread writer;
+      if (stream)
+      {
+        ASSERT_EQ(pipe(feed), 0);
+        options.stdinFd = feed[0];
+      }
+      const apptest::Started child = apptest::StartProgram(
+        {"render", stream ? "-" : made, dir.Path("out.wav"), "-q"}, dir.Path("o"), dir.Path("e"), options);
+      if (stream)
+      {
+        close(feed[0]);
+        const std::string bytes = apptest::ReadBytes(made);
+        writer = std::thread([&, bytes] {
+          (void)!write(feed[1], bytes.data(), bytes.size());
+          close(feed[1]);
+        });
+        close(input);
+      }
+      const ProgramResult r = apptest::WaitProgram(child, std::chrono::seconds(60));
+      if (writer.joinable())
+        writer.join();
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      const apptest::Sound out = ReadSound(dir.Path("out.wav"));
+      EXPECT_EQ(out.info.channels, channels);
+      // Lossy coders may pad the end by up to a frame of their own.
+      EXPECT_GE(out.info.frames, 48000 * 2);
+      EXPECT_LE(out.info.frames, 48000 * 2 + 2048);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Tools, MadeByOtherPrograms,
+  testing::Values(
+    MadeCase{"sox WAV", {"sox", "IN", "-t", "wav", "OUT"}, false},
+    MadeCase{"sox WAV into a pipe", {"sox", "IN", "-t", "wav", "OUT"}, true},
+    MadeCase{"sox float WAV", {"sox", "IN", "-e", "floating-point", "-b", "32", "-t", "wav", "OUT"}, false},
+    MadeCase{"sox AIFF", {"sox", "IN", "-t", "aiff", "OUT"}, false},
+    MadeCase{"sox FLAC", {"sox", "IN", "-t", "flac", "OUT"}, false},
+    MadeCase{"sox Ogg Vorbis", {"sox", "IN", "-t", "ogg", "OUT"}, false},
+    MadeCase{"sox MP3", {"sox", "IN", "-t", "mp3", "OUT"}, false},
+    MadeCase{"sox CAF", {"sox", "IN", "-t", "caf", "OUT"}, false},
+    MadeCase{"ffmpeg WAV", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-f", "wav", "OUT"}, false},
+    MadeCase{"ffmpeg WAV into a pipe", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-f", "wav", "OUT"}, true},
+    MadeCase{"ffmpeg RF64", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-rf64", "always", "-f", "wav", "OUT"}, false},
+    MadeCase{"ffmpeg FLAC into a pipe", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-f", "flac", "OUT"}, true},
+    MadeCase{"ffmpeg Ogg Vorbis", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-c:a", "libvorbis", "-f", "ogg", "OUT"},
+             false},
+    MadeCase{"ffmpeg Opus", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-c:a", "libopus", "-f", "ogg", "OUT"}, false},
+    MadeCase{"ffmpeg MP3", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-f", "mp3", "OUT"}, false},
+    MadeCase{"ffmpeg CAF", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-f", "caf", "OUT"}, false},
+    MadeCase{"ffmpeg W64", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-f", "w64", "OUT"}, false},
+    MadeCase{"ffmpeg AU", {"ffmpeg", "-loglevel", "error", "-i", "IN", "-f", "au", "OUT"}, false},
+    MadeCase{"lame MP3", {"lame", "--quiet", "IN", "OUT"}, false},
+    MadeCase{"lame variable bitrate MP3", {"lame", "--quiet", "-V", "2", "IN", "OUT"}, false},
+    MadeCase{"lame MP3 into a pipe", {"lame", "--quiet", "IN", "OUT"}, true}),
+  apptest::NameFromWhat{});
+
 // --- An encoder that cannot write: the system's reason, on standard error only ---
 
 struct EncoderCase
@@ -370,10 +482,12 @@ INSTANTIATE_TEST_SUITE_P(
     DamagedMp3Case{"cut in half", "cut", false, 0, "it is shorter than its header says: 192000 frames expected, "},
     DamagedMp3Case{"cut in half through a pipe", "cut", true, 0,
                    "it is shorter than its header says: 192000 frames expected, "},
-    DamagedMp3Case{"a frame header and then noise", "noise", false, 1, "it is not a sound file that libsndfile can read ("},
+    DamagedMp3Case{"a frame header and then noise", "noise", false, 1,
+                   "it is not a sound file that libsndfile can read (it starts as MPEG audio does, but no MPEG frames "
+                   "follow)"},
     DamagedMp3Case{"a frame header and then noise through a pipe", "noise", true, 1,
-                   "it is not a sound file that libsndfile can read (it starts as MPEG audio, but no second frame "
-                   "follows its first)"}),
+                   "it is not a sound file that libsndfile can read (it starts as MPEG audio does, but no MPEG frames "
+                   "follow)"}),
   apptest::NameFromWhat{});
 
 // Noise in the middle is skipped to the next frame, as players skip it, and the rest renders.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -390,18 +391,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "--bits does not apply to Ogg output, which is lossy; leave it out"}),
   apptest::NameFromWhat{});
 
-TEST(OutputFormatChoice, WhatTheEncoderRefusesOnlyAtTheStartIsReportedAndLeavesNothing)
+// The lossy codecs take only their own rates, and nothing resamples: refused before anything is
+// written, with the rates they take.
+TEST(OutputFormatChoice, ARateTheLossyCodecDoesNotTakeIsRefusedAndLeavesNothing)
 {
-  TempDir dir;
-  WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, apptest::TestSignal(2, 100, 44100));
-  iplug::IPlugProcessor passThrough{iplug::Config{}};
-  RenderOptions options;
-  options.container = FormatFromName("opus");
-  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("out.opus"), options);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, "cannot write " + dir.Path("out.opus") +
-                       ": Error : Opus only supports sample rates of 8000, 12000, 16000, 24000, and 48000.");
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+  for (const auto& [name, rate, message] :
+       std::vector<std::tuple<std::string, int, std::string>>{
+         {"out.opus", 44100, "Opus holds only 8000, 12000, 16000, 24000 and 48000 Hz and the input is at 44100 Hz, "
+                             "which the renderer does not resample; choose another container"},
+         {"out.mp3", 96000, "MP3 holds only 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 and 48000 Hz and "
+                            "the input is at 96000 Hz, which the renderer does not resample; choose another container"}})
+  {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, apptest::TestSignal(2, 100, rate));
+    iplug::IPlugProcessor passThrough{iplug::Config{}};
+    const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path(name), RenderOptions{});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, message);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+  }
 }
 
 // --- The output name's extension picks the container ---

@@ -149,8 +149,10 @@ private:
   bool mAtEnd = false;
   int64_t mDeclaredFrames = -1;
   bool mDeclaredReckoned = false;
+  bool mPlaceholderLength = false; // a stream's header gave the placeholder its writer leaves
   bool mUnfinishedAtOpen = false;
   std::string mFirstBytes; // of a stream, where its tags are read
+  const InputStream* mInput = nullptr; // a stream's, whose end says whether it was finished
 };
 
 class SoundWriter

@@ -29,6 +29,8 @@ constexpr size_t kPiece = 1 << 16;
 // FLAC picture), more are taken, up to 16 MiB, before the stream is refused.
 constexpr size_t kFirstLook = 1 << 16;
 constexpr size_t kLongestLook = 1 << 24;
+// What a relay keeps of the stream's end, enough for its last page or header.
+constexpr size_t kLastKept = 1 << 16;
 // What a forward view keeps of the stream's start, to read again.
 constexpr size_t kForwardKept = 1 << 20;
 // Where the stop request has no pipe, its flag is looked at this often.
@@ -133,19 +135,19 @@ Recognised Recognise(const std::string& bytes, bool whole, int& format, std::str
     std::memcpy(to, bytes.data() + offset, n);
     return n;
   };
-  const int layer = MpegLayerAtStart(fromBytes, true);
-  if (layer > 0)
+  const MpegStart mpeg = MpegAtStart(fromBytes);
+  if (mpeg.layer > 0)
   {
-    format = SF_FORMAT_MPEG | (layer == 1 ? SF_FORMAT_MPEG_LAYER_I : layer == 2 ? SF_FORMAT_MPEG_LAYER_II
-                                                                              : SF_FORMAT_MPEG_LAYER_III);
+    format = SF_FORMAT_MPEG | (mpeg.layer == 1   ? SF_FORMAT_MPEG_LAYER_I
+                               : mpeg.layer == 2 ? SF_FORMAT_MPEG_LAYER_II
+                                                 : SF_FORMAT_MPEG_LAYER_III);
     return Recognised::kYes;
   }
-  if (layer < 0 && !whole)
+  if (mpeg.needsMore && !whole)
     return Recognised::kNeedsMore;
-  if (MpegLayerAtStart(fromBytes, false) > 0)
+  if (mpeg.syncOnly)
   {
-    // A frame header with no frame after it: noise, or MPEG audio damaged from its start.
-    why = "it starts as MPEG audio, but no second frame follows its first";
+    why = kNoMpegFrames;
     return Recognised::kNo;
   }
   std::lock_guard<std::mutex> lock(OpenMutex());
@@ -208,6 +210,7 @@ struct InputStream::Relay
   std::thread thread;
   std::mutex mutex;
   std::string failure;
+  std::string last; // the stream's last bytes relayed, for what its end says
 
   ~Relay()
   {
@@ -228,6 +231,12 @@ struct InputStream::Relay
   // Writes the bytes into the pipe; false once the reader has gone or the relay must end.
   bool Pass(const char* data, size_t size)
   {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      last.append(data, size);
+      if (last.size() > 2 * kLastKept)
+        last.erase(0, last.size() - kLastKept);
+    }
     while (size > 0)
     {
       if (!Ready(writeEnd, POLLOUT, stop, quit[0]))
@@ -386,6 +395,14 @@ SF_VIRTUAL_IO* InputStream::ForwardCalls() const
 void* InputStream::ForwardData() const
 {
   return mForward.get();
+}
+
+std::string InputStream::LastBytes() const
+{
+  if (!mRelay)
+    return {};
+  std::lock_guard<std::mutex> lock(mRelay->mutex);
+  return mRelay->last;
 }
 
 std::string InputStream::Failure() const

@@ -52,6 +52,8 @@ public:
   int Format() const { return mFormat; }
   // A stream's first bytes, those its format was known by (its header, and tags within it).
   const std::string& FirstBytes() const { return mFirst; }
+  // A relayed stream's last bytes so far (64 KiB or more); "" for other inputs.
+  std::string LastBytes() const;
   // kFile and kCopy: a regular file, to be read from its start at positions of the reader's
   // own; kPipe: the read end of the pipe. Owned by this object.
   int Fd() const { return mFd; }

@@ -80,38 +80,52 @@ size_t FrameLength(const unsigned char h[4], int& layer)
 
 } // namespace
 
-int MpegLayerAtStart(const ByteReader& read, bool twoFrames)
+MpegStart MpegAtStart(const ByteReader& read)
 {
+  MpegStart start;
   unsigned char head[10];
   if (read(0, reinterpret_cast<char*>(head), 10) < 10)
-    return -1;
+  {
+    start.needsMore = true;
+    return start;
+  }
   uint64_t at = 0;
   if (std::memcmp(head, "ID3", 3) == 0)
   {
     // The tag's length, in four bytes of seven bits, after its header (and its footer).
     if ((head[6] | head[7] | head[8] | head[9]) & 0x80)
-      return 0;
+      return start;
     at = 10 + (uint64_t{head[6]} << 21 | uint64_t{head[7]} << 14 | uint64_t{head[8]} << 7 | head[9]) +
          ((head[5] & 0x10) ? 10 : 0);
   }
   unsigned char frame[4];
-  int layer = 0;
   const size_t got = read(at, reinterpret_cast<char*>(frame), 4);
   if (got < 4)
-    return got == 0 && at > 0 ? -1 : 0;
+  {
+    start.needsMore = got == 0 && at > 0;
+    return start;
+  }
+  if (frame[0] != 0xff || (frame[1] & 0xe0) != 0xe0)
+    return start;
+  start.syncOnly = true;
+  int layer = 0;
   const size_t length = FrameLength(frame, layer);
   if (length == 0)
-    return 0;
-  if (!twoFrames)
-    return layer;
+    return start;
   unsigned char next[4];
   int nextLayer = 0;
   const size_t more = read(at + length, reinterpret_cast<char*>(next), 4);
-  if (more == 0)
-    return layer; // a single frame, all there is
-  if (more < 4)
-    return -1;
-  return FrameLength(next, nextLayer) != 0 && nextLayer == layer ? layer : 0;
+  if (more > 0 && more < 4)
+  {
+    start.needsMore = true;
+    return start;
+  }
+  if (more == 0 || (FrameLength(next, nextLayer) != 0 && nextLayer == layer))
+  {
+    start.layer = layer;
+    start.syncOnly = false;
+  }
+  return start;
 }
 
 Mp3Decoder::~Mp3Decoder()

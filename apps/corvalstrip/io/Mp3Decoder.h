@@ -4,6 +4,7 @@
 // damaged or cut file on standard error, where they would stand without the program's name;
 // the reader says what matters in its own words instead. Its ID3 texts are read as tags.
 
+#include "SoundIo.h"
 #include "SoundTags.h"
 
 #include <cstdint>
@@ -14,12 +15,18 @@ struct mpg123_handle_struct;
 
 namespace corvalstrip::app {
 
-// Whether a file starts as MPEG audio: an ID3v2 tag or none, then a frame header (no other
-// sound file starts so), and with twoFrames the next frame's header where the first one's
-// length says (unless the bytes end there), as a stream of unknown bytes must show before it
-// is taken for MPEG audio. The layer (1 to 3) of the first frame, or 0 where it is not MPEG
-// audio; -1 where the bytes read end first (a stream whose first bytes are not enough yet).
-int MpegLayerAtStart(const ByteReader& read, bool twoFrames);
+// How a file starts, as MPEG audio would: an ID3v2 tag or none, then a frame header and the
+// next frame's header where the first one's length says (or the end of the file).
+struct MpegStart
+{
+  int layer = 0;          // 1 to 3: MPEG audio of that layer
+  bool syncOnly = false;  // it starts as a frame's sync, but no frames follow: MPEG audio damaged
+                          // from its start, or noise; no other sound file starts so
+  bool needsMore = false; // the bytes read end first (a stream whose first bytes are not enough)
+};
+MpegStart MpegAtStart(const ByteReader& read);
+// Why such a file is refused.
+inline constexpr const char* kNoMpegFrames = "it starts as MPEG audio does, but no MPEG frames follow";
 
 class Mp3Decoder
 {

@@ -98,4 +98,10 @@ Promise PromisedFrames(const std::string& log, const SF_INFO& info)
   return promise;
 }
 
+bool IsPlaceholderLength(int64_t frames, const SF_INFO& info)
+{
+  const int64_t frameBytes = int64_t{info.channels} * BytesPerSample(info.format);
+  return frameBytes > 0 && frames >= kPlaceholderLength / frameBytes;
+}
+
 } // namespace corvalstrip::app

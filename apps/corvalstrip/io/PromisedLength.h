@@ -20,4 +20,8 @@ struct Promise
 // The frames the header promised; info is what libsndfile made of the file.
 Promise PromisedFrames(const std::string& log, const SF_INFO& info);
 
+// Whether a length of frames, as a stream's header gives it, is the placeholder that writers of
+// streams leave where they cannot go back (the largest length the field holds, or near it).
+bool IsPlaceholderLength(int64_t frames, const SF_INFO& info);
+
 } // namespace corvalstrip::app

@@ -5,6 +5,7 @@
 
 #include "AtomicFile.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -130,6 +131,27 @@ std::string EncodingName(int format)
     case SF_FORMAT_MPEG_LAYER_III: return "MP3";
     default: return SubtypeName(format);
   }
+}
+
+// The rates a lossy codec takes, as a message lists them; nullptr for a codec that takes any.
+const char* CodecRates(int format)
+{
+  if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS)
+    return "8000, 12000, 16000, 24000 and 48000";
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+    return "8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 and 48000";
+  return nullptr;
+}
+
+bool TakesRate(int format, int rate)
+{
+  static constexpr int kOpus[] = {8000, 12000, 16000, 24000, 48000};
+  static constexpr int kMpeg[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+  if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS)
+    return std::find(std::begin(kOpus), std::end(kOpus), rate) != std::end(kOpus);
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+    return std::find(std::begin(kMpeg), std::end(kMpeg), rate) != std::end(kMpeg);
+  return true;
 }
 
 bool IsLossy(int major)
@@ -267,6 +289,14 @@ bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int conta
 
   if (codec != 0)
   {
+    // The lossy codecs take only their own rates, and the renderer does not resample.
+    if (const char* rates = CodecRates(major | codec); rates && !TakesRate(major | codec, sampleRate))
+    {
+      error = std::string(codec == SF_FORMAT_OPUS ? "Opus" : "MP3") + " holds only " + rates +
+              " Hz and the input is at " + std::to_string(sampleRate) +
+              " Hz, which the renderer does not resample; choose another container";
+      return false;
+    }
     candidate = major | codec;
     if (!CanWrite(candidate, channels, sampleRate))
     {

@@ -34,6 +34,34 @@ std::mutex& OpenMutex()
   return m;
 }
 
+ByteReader DescriptorReader(int fd)
+{
+  return [fd](uint64_t offset, char* to, size_t size) -> size_t {
+    size_t done = 0;
+    while (done < size)
+    {
+      const ssize_t n = pread(fd, to + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  };
+}
+
+ByteReader MemoryReader(const std::string& bytes)
+{
+  return [&bytes](uint64_t offset, char* to, size_t size) -> size_t {
+    if (offset >= bytes.size())
+      return 0;
+    const size_t n = std::min<size_t>(size, bytes.size() - static_cast<size_t>(offset));
+    std::memcpy(to, bytes.data() + offset, n);
+    return n;
+  };
+}
+
 std::string LibraryError(SNDFILE* file)
 {
   const int number = sf_error(file);

@@ -6,7 +6,9 @@
 
 #include <sndfile.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -14,6 +16,12 @@ namespace corvalstrip::app {
 
 // Frames moved at a time: plain words in pieces of a fixed size in bytes, else a fixed count.
 int64_t FramesPerPiece(const PcmWords& words, int channels);
+// Reads up to size bytes at offset into to; returns how many there were (0 at the end).
+using ByteReader = std::function<size_t(uint64_t offset, char* to, size_t size)>;
+// A reader of a regular file's bytes at positions of its own, and of bytes in memory.
+ByteReader DescriptorReader(int fd);
+ByteReader MemoryReader(const std::string& bytes);
+
 // Held while a file is opened and the reason for a failed open is read.
 std::mutex& OpenMutex();
 

@@ -6,6 +6,7 @@
 #include "AudioFile.h"
 
 #include "InputStream.h"
+#include "OggPages.h"
 #include "PromisedLength.h"
 #include "SoundIo.h"
 
@@ -24,6 +25,8 @@ namespace {
 // (its own largest count, less the header, in frames), never a file's: 2^56 samples last
 // thousands of years at any rate.
 constexpr int64_t kLongestKnownSamples = int64_t{1} << 56;
+// The end of an Ogg file looked at for its last page: more than a page holds.
+constexpr uint64_t kOggTail = uint64_t{1} << 17;
 
 uint64_t BigEndian(const std::string& bytes, size_t at, size_t size)
 {
@@ -108,8 +111,14 @@ bool SoundReader::Open(int fd, std::string& error)
     const ssize_t n = pread(fd, to, size, static_cast<off_t>(offset));
     return n > 0 ? static_cast<size_t>(n) : 0;
   };
-  if (MpegLayerAtStart(fromFile, false) > 0)
+  const MpegStart mpeg = MpegAtStart(fromFile);
+  if (mpeg.layer > 0)
     return OpenMp3(fd, true, error);
+  if (mpeg.syncOnly)
+  {
+    error = std::string("it is not a sound file that libsndfile can read (") + kNoMpegFrames + ")";
+    return false;
+  }
   // libsndfile reads through calls of ours, which see every failed read.
   mIo = DescriptorIo{};
   mIo.fd = fd;
@@ -132,6 +141,7 @@ bool SoundReader::Open(int fd, std::string& error)
 bool SoundReader::Open(const InputStream& input, std::string& error)
 {
   mFirstBytes = input.FirstBytes();
+  mInput = &input;
   switch (input.GetKind())
   {
     case InputStream::Kind::kPipe:
@@ -185,7 +195,16 @@ bool SoundReader::OpenPipe(int fd, std::string& error)
   std::lock_guard<std::mutex> lock(OpenMutex());
   mInfo = SF_INFO{};
   mFile = sf_open_fd(fd, SFM_READ, &mInfo, SF_FALSE);
-  return Opened(error);
+  if (!Opened(error))
+    return false;
+  // A stream's writer that could not go back leaves the largest length its header holds, which
+  // libsndfile takes as the length; it promises nothing.
+  if (IsPlaceholderLength(mInfo.frames, mInfo))
+  {
+    mPlaceholderLength = true;
+    mDeclaredFrames = -1;
+  }
+  return true;
 }
 
 bool SoundReader::Opened(std::string& error)
@@ -220,14 +239,26 @@ int64_t SoundReader::DeclaredFrames() const
 
 bool SoundReader::LengthKnown() const
 {
-  return mInfo.frames >= 0 && mInfo.frames < kLongestKnownSamples / std::max(mInfo.channels, 1);
+  return !mPlaceholderLength && mInfo.frames >= 0 &&
+         mInfo.frames < kLongestKnownSamples / std::max(mInfo.channels, 1);
 }
 
 bool SoundReader::Unfinished() const
 {
-  // A codec that finds the end of its stream missing says so in the log as it reads (Opus),
-  // or when the file is opened (Vorbis).
-  return mUnfinishedAtOpen || (mFile && Log().find("File ended unexpectedly") != std::string::npos);
+  if ((mInfo.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG || !mFile)
+    return mUnfinishedAtOpen;
+  // An Ogg stream ends with a page that marks its end; libsndfile's reader says so of whole
+  // streams too, and of Opus only once read, so the last page itself is looked at.
+  if (mFd >= 0)
+  {
+    struct stat st{};
+    const auto size = static_cast<uint64_t>(fstat(mFd, &st) == 0 ? st.st_size : 0);
+    const uint64_t from = size > kOggTail ? size - kOggTail : 0;
+    const ByteReader file = DescriptorReader(mFd);
+    return !OggEndsWithItsMark([&](uint64_t offset, char* to, size_t n) { return file(from + offset, to, n); });
+  }
+  const std::string last = mInput ? mInput->LastBytes() : std::string();
+  return !OggEndsWithItsMark(MemoryReader(last));
 }
 
 SoundStrings SoundReader::Mp3Strings() const

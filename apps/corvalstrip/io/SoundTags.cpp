@@ -3,7 +3,8 @@
 
 #include "SoundTags.h"
 
-#include <ogg/ogg.h>
+#include "OggPages.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -131,23 +132,6 @@ bool IsFlac(int format)
 }
 
 // --- Files on descriptors ---
-
-ByteReader DescriptorReader(int fd)
-{
-  return [fd](uint64_t offset, char* to, size_t size) -> size_t {
-    size_t done = 0;
-    while (done < size)
-    {
-      const ssize_t n = pread(fd, to + done, size - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0)
-        break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  };
-}
 
 bool WriteAt(int fd, const char* data, size_t size, uint64_t offset, std::string& error)
 {
@@ -304,52 +288,6 @@ bool RewriteFlacComments(int fd, const SoundTags& tags, std::string& error)
 // --- Ogg: pages, each with its number in the stream (bytes 18 to 21) and a checksum (22 to 25);
 // the first packet alone on the first page, the comment packet (and Vorbis's codebooks) on the
 // pages after it, the audio from the next page on ---
-
-// The pages of an Ogg file read in order, with where each begins.
-class OggPages
-{
-public:
-  // limit: the most bytes read (0: to the end).
-  OggPages(const ByteReader& read, uint64_t limit)
-    : mRead(read)
-    , mLimit(limit)
-  {
-    ogg_sync_init(&mSync);
-  }
-  ~OggPages() { ogg_sync_clear(&mSync); }
-  OggPages(const OggPages&) = delete;
-  OggPages& operator=(const OggPages&) = delete;
-
-  // The next page, and the offset of its first byte; false at the end.
-  bool Next(ogg_page& page, uint64_t& at)
-  {
-    for (;;)
-    {
-      const int got = ogg_sync_pageout(&mSync, &page);
-      if (got == 1)
-      {
-        at = mPageStart;
-        mPageStart += static_cast<uint64_t>(page.header_len + page.body_len);
-        return true;
-      }
-      if (got < 0)
-        return false; // bytes that are no page: not a file of ours
-      char* to = ogg_sync_buffer(&mSync, static_cast<long>(kPiece));
-      const size_t n = mRead(mOffset, to, kPiece);
-      if (n == 0 || (mLimit && mOffset > mLimit))
-        return false;
-      ogg_sync_wrote(&mSync, static_cast<long>(n));
-      mOffset += n;
-    }
-  }
-
-private:
-  ByteReader mRead;
-  uint64_t mLimit;
-  ogg_sync_state mSync;
-  uint64_t mOffset = 0;
-  uint64_t mPageStart = 0;
-};
 
 // The header packets of the first stream of an Ogg file (two for Opus, three for Vorbis), the
 // number of pages they fill, the stream's serial number and where its audio begins.

@@ -5,9 +5,8 @@
 // and so does an MP3's ID3v2 tag, which libsndfile does not write; libsndfile knows ten of them,
 // which it reads and writes in every container that has a place for them.
 
-#include <cstddef>
-#include <cstdint>
-#include <functional>
+#include "SoundIo.h"
+
 #include <string>
 #include <vector>
 
@@ -32,9 +31,6 @@ bool IsWriterTag(const std::string& name);
 
 // The tag of an ID3v2 text frame that has one ("TCOM" gives "COMPOSER"), or nullptr.
 const char* TagOfId3Frame(const char frame[4]);
-
-// Reads up to size bytes at offset into to; returns how many there were (0 at the end).
-using ByteReader = std::function<size_t(uint64_t offset, char* to, size_t size)>;
 
 // Whether the format's container holds tags of any name (FLAC, Ogg Vorbis, Opus as Vorbis
 // comments; MP3 in an ID3v2 tag).

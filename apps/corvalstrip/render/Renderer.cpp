@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace corvalstrip::app {
 
@@ -435,7 +436,11 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   }
   if (Stopped(control.stop))
     return Step::kStopped;
-  if (!tags.empty() && HoldsAnyTag(result.format) && !RewriteComments(output.Fd(), result.format, tags, error))
+  // libsndfile writes nothing at all of FLAC and MP3 without frames: no header to hold tags.
+  struct stat written{};
+  const bool empty = fstat(output.Fd(), &written) == 0 && written.st_size == 0;
+  if (!tags.empty() && !empty && HoldsAnyTag(result.format) &&
+      !RewriteComments(output.Fd(), result.format, tags, error))
   {
     error = "cannot write " + Shown(out, true) + ": " + error;
     return Step::kFailed;
