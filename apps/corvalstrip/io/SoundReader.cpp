@@ -202,7 +202,8 @@ bool SoundReader::OpenPipe(int fd, std::string& error)
   if (IsPlaceholderLength(mInfo.frames, mInfo))
   {
     mPlaceholderLength = true;
-    mDeclaredFrames = -1;
+    if (mDeclaredFrames == mInfo.frames)
+      mDeclaredFrames = -1;
   }
   return true;
 }
