@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "StandardStreams.h"
 
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,8 @@
 int main(int argc, char** argv)
 {
   using namespace corvalstrip::app;
+
+  GuardStandardStreams();
 
   // A write beyond the file-size limit then fails (EFBIG) like a full disk, and the temporary
   // output is removed, instead of the signal ending the program with the file half-written.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +27,19 @@
 #include <unistd.h>
 
 namespace apptest {
+
+std::string CaseName(const char* what)
+{
+  std::string name;
+  for (const char* c = what; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c)))
+      name += *c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  while (!name.empty() && name.back() == '_')
+    name.pop_back();
+  return name;
+}
 
 TempDir::TempDir()
 {
@@ -108,26 +123,6 @@ bool Exists(const std::string& path)
 {
   struct stat st{};
   return lstat(path.c_str(), &st) == 0;
-}
-
-std::string CaseName(const std::string& what)
-{
-  std::string name;
-  bool gap = false;
-  for (char c : what)
-  {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!keep)
-    {
-      gap = !name.empty();
-      continue;
-    }
-    if (gap)
-      name += '_';
-    gap = false;
-    name += c;
-  }
-  return name.empty() ? "unnamed" : name;
 }
 
 std::vector<float> TestSignal(int channels, int frames, int rate)
@@ -226,9 +221,14 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.controllingTerminal >= 0 &&
+        (setsid() < 0 || ioctl(options.controllingTerminal, TIOCSCTTY, 0) != 0))
+      _exit(123);
     // Nothing else of the parent's stays open in the child (a pipe's other end would keep it
     // from ever seeing the end of its input).
     for (int fd = 3; fd < 1024; ++fd)
+      close(fd);
+    for (int fd : options.closedStreams)
       close(fd);
     // Whatever a program writes under a relative name lands beside its output, not in the tree.
     const size_t slash = outPath.find_last_of('/');
@@ -383,7 +383,10 @@ Terminal::Terminal()
 {
   mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (mMaster >= 0 && grantpt(mMaster) == 0 && unlockpt(mMaster) == 0)
-    mTerminal = open(ptsname(mMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  {
+    mName = ptsname(mMaster);
+    mTerminal = open(mName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
 }
 
 Terminal::~Terminal()

@@ -7,10 +7,15 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <vector>
 
 namespace apptest {
+
+// A test name from a case's description: its letters and digits, each run of anything else
+// one underscore ("/dev/tty as the input" names "dev_tty_as_the_input").
+std::string CaseName(const char* what);
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempDir
@@ -45,10 +50,7 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 
-// A test's name made from a case's description: letters and digits kept, every other run of
-// characters one underscore ("float to FLAC, 24 bits" gives "float_to_FLAC_24_bits").
-std::string CaseName(const std::string& what);
-// The name generator of a table whose cases have a "what".
+// The name generator of a table whose cases have a "what": CaseName of it.
 struct NameFromWhat
 {
   template <class Info>
@@ -93,6 +95,11 @@ struct RunOptions
   long smallDiskBytes = 0;
   // The child's environment gets these (NAME=VALUE) besides the parent's.
   std::vector<std::string> environment;
+  // A terminal (the terminal side of a Terminal) made the child's controlling terminal, in a
+  // session of its own, so that /dev/tty names it.
+  int controllingTerminal = -1;
+  // Standard streams (0, 1, 2) the child starts with closed, as a shell's <&- or >&- leaves them.
+  std::vector<int> closedStreams;
 };
 
 // Whether this test can give the program a small file system of its own; says why not otherwise.
@@ -127,6 +134,20 @@ ProgramResult WaitProgram(const Started& started);
 // Waits at most limit; a child still running then is killed and reported as timed out.
 ProgramResult WaitProgram(const Started& started, std::chrono::milliseconds limit);
 
+// Waits until cond() holds, looking every 10 ms; false after the limit.
+template <class Cond>
+bool WaitUntil(Cond cond, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!cond())
+  {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 // Whether the process has a descriptor open on path (as /proc shows it).
 bool HasOpen(pid_t pid, const std::string& path);
 // Whether the process has a descriptor open on any file in folder other than those named.
@@ -147,11 +168,13 @@ public:
   bool Ok() const { return mMaster >= 0 && mTerminal >= 0; }
   int Master() const { return mMaster; }
   int Fd() const { return mTerminal; } // the terminal side, for the program
+  const std::string& Name() const { return mName; } // the terminal side's device, /dev/pts/N
   void CloseTerminal();
 
 private:
   int mMaster = -1;
   int mTerminal = -1;
+  std::string mName;
 };
 
 // Everything readable from fd until its writer closes it, or until the limit passes.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -97,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                   SettingCase{"long option, display text", {"--highpass", "80Hz"}, kHighPass, 2.0},
                   SettingCase{"long option, position", {"--low-freq", "4"}, kLowFreq, 4.0},
                   SettingCase{"bypass out of circuit", {"--bypass", "0"}, kBypass, 0.0},
+                  SettingCase{"bypass out, as the switch is named", {"--bypass", "out"}, kBypass, 0.0},
+                  SettingCase{"a switch turned on", {"--oversampling", "on"}, kOversampling, 1.0},
+                  SettingCase{"a switch set to yes through --set", {"--set", "Mic Pre=yes"}, kMicPre, 1.0},
                   SettingCase{"a frequency as a bare number", {"--highpass", "80"}, kHighPass, 2.0},
                   SettingCase{"a frequency with a space before its unit", {"--highpass", "80 Hz"}, kHighPass, 2.0},
                   SettingCase{"kilohertz as k", {"--mid-freq", ".7k"}, kMidFreq, 2.0},
@@ -150,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"HighPass\", 4 \"Low Freq\", 5 \"Low Gain\", 6 \"Mid Freq\", 7 \"Mid Gain\", 8 \"High Gain\", 9 "
                 "\"Bypass\", 10 \"Mic Pre\", 11 \"Oversampling\""},
     RefusedCase{"bypass beyond 1", {"--bypass", "2"},
-                "\"Bypass\" cannot be \"2\": it takes 0 or 1 (1 puts the strip in circuit, 0 takes it out)"},
+                "\"Bypass\" cannot be \"2\": it takes 0 or 1, or on/off, yes/no, true/false, in/out (1 puts the "
+                "strip in circuit, 0 takes it out)"},
     RefusedCase{"no equals sign", {"--set", "Preamp Gain"},
                 "\"Preamp Gain\" is not a setting: write NAME=VALUE, e.g. \"Preamp Gain=6\""}));
 
@@ -188,7 +194,8 @@ TEST(CommandLine, HelpListsEveryParameterFromTheTableAndWhatBypassMeans)
     for (int t = 0; t < param.nTexts; ++t)
       EXPECT_NE(r.out.find(param.texts[static_cast<size_t>(t)]), std::string::npos) << param.texts[t];
   }
-  EXPECT_NE(r.out.find("\"Bypass\" 1 (the default) puts the strip in circuit; 0 takes it out"), std::string::npos);
+  EXPECT_NE(r.out.find("\"Bypass\" 1 (the default, or in) puts the strip in circuit; 0 (out) takes it out"),
+            std::string::npos);
   EXPECT_NE(r.out.find("so results depend on it"), std::string::npos) << "the block size";
   EXPECT_NE(r.out.find("rounded, not dithered"), std::string::npos);
 }
@@ -199,7 +206,7 @@ struct UsageCase
 {
   const char* what;
   std::vector<std::string> args; // "IN" stands for an input file
-  const char* word;              // the word the message names
+  const char* word;              // the word the message names, or the whole line
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os)
@@ -237,7 +244,76 @@ INSTANTIATE_TEST_SUITE_P(
                   UsageCase{"a bad number", {"render", "IN", "OUT", "--block", "many"}, "many"},
                   UsageCase{"a parameter value", {"render", "IN", "OUT", "--highpass", "81"}, "\"81\""},
                   UsageCase{"an unknown extension", {"render", "IN", "out.xyz"}, ".xyz"},
-                  UsageCase{"help for no such command", {"help", "rendr"}, "rendr"}));
+                  UsageCase{"help for no such command", {"help", "rendr"}, "rendr"}),
+  [](const testing::TestParamInfo<UsageCase>& info) { return apptest::CaseName(info.param.what); });
+
+// What the parser refuses is said in the program's own words: the whole line, naming the word
+// and what is taken instead.
+INSTANTIATE_TEST_SUITE_P(
+  WholeLines, UsageError,
+  testing::Values(UsageCase{"an option given twice",
+               {"render", "IN", "OUT", "--format", "flac", "--format", "wav"},
+               "corvalstrip render: --format is given twice (flac, wav); give it once; see corvalstrip render --help"},
+    UsageCase{"an option without its value",
+               {"render", "IN", "OUT", "--block"},
+               "corvalstrip render: --block needs a value (N); see corvalstrip render --help"},
+    UsageCase{"a whole number out of range",
+               {"render", "IN", "OUT", "--block", "0"},
+               "corvalstrip render: --block 0: give a whole number from 1 to 65536; see corvalstrip render --help"},
+    UsageCase{"a fraction for a whole number",
+               {"render", "IN", "OUT", "--jobs", "1.5"},
+               "corvalstrip render: --jobs 1.5: give a whole number from 1 to 1024; see corvalstrip render --help"},
+    UsageCase{"a word not in the list",
+               {"render", "IN", "OUT", "--bits", "20"},
+               "corvalstrip render: --bits 20: give one of 16, 24, 32; see corvalstrip render --help"},
+    UsageCase{"a number out of range",
+               {"snapshot", "OUT", "--scale", "3"},
+               "corvalstrip snapshot: --scale 3: give a number from 0.5 to 2; see corvalstrip snapshot --help"},
+    UsageCase{"a switch with a value it does not take",
+               {"render", "IN", "OUT", "--dither=maybe"},
+               "corvalstrip render: --dither=maybe: --dither takes no value, or one of on, off, yes, no, true, false; "
+               "see corvalstrip render --help"},
+    UsageCase{"an unknown one-letter option guesses nothing",
+               {"render", "IN", "OUT", "-x"},
+               "corvalstrip render: unknown option -x; see corvalstrip render --help"},
+    UsageCase{"an unknown letter among known ones",
+               {"render", "IN", "OUT", "-qx"},
+               "corvalstrip render: unknown option -x in -qx; see corvalstrip render --help"},
+    UsageCase{"a long option with one dash",
+               {"render", "IN", "OUT", "-quiet"},
+               "corvalstrip render: unknown option -quiet (did you mean --quiet?); see corvalstrip render --help"},
+    UsageCase{"a command without its own command",
+               {"state"},
+               "corvalstrip state: give a command of state: presets, show, save; see corvalstrip state --help"},
+    UsageCase{"an unknown command of a command",
+               {"state", "shwo"},
+               "corvalstrip state: shwo is not a command of state (did you mean show?); its commands are presets, "
+               "show, save; see corvalstrip state --help"},
+    UsageCase{"a missing name for a command of a command",
+               {"state", "show"},
+               "corvalstrip state: missing NAME|FILE (A factory preset's name, a preset file (text) or a saved state "
+               "(any other file)); see corvalstrip state show --help"},
+    UsageCase{"an empty output name",
+               {"render", "IN", ""},
+               "corvalstrip render: \"\": an empty name names no file; see corvalstrip render --help"},
+    UsageCase{"an empty state file name",
+               {"render", "IN", "OUT", "--save-state", ""},
+               "corvalstrip render: --save-state \"\": an empty name names no file; see corvalstrip render --help"},
+    UsageCase{"options that exclude each other",
+               {"editor", "--bundle", "b", "--resources", "r"},
+               "corvalstrip editor: --resources and --bundle cannot be given together; see corvalstrip editor --help"},
+    UsageCase{"a lone ++ is a word like any other",
+               {"render", "IN", "OUT", "++"},
+               "corvalstrip render: give an input and an output file (IN OUT), or several inputs with -o DIR"},
+    UsageCase{"help for a command of a command that has none",
+               {"help", "render", "extra"},
+               "corvalstrip help: render has no commands of its own, so there is none called extra; see corvalstrip "
+               "help --help"},
+    UsageCase{"help for no such command of a command",
+               {"help", "state", "saev"},
+               "corvalstrip help: saev is not a command of state (did you mean save?); its commands are presets, "
+               "show, save; see corvalstrip help --help"}),
+  [](const testing::TestParamInfo<UsageCase>& info) { return apptest::CaseName(info.param.what); });
 
 TEST(CommandLine, HelpCommandPrintsTheHelpOfTheProgramOrOfACommand)
 {
@@ -249,6 +325,71 @@ TEST(CommandLine, HelpCommandPrintsTheHelpOfTheProgramOrOfACommand)
   EXPECT_EQ(render.out, RunProgram({"render", "--help"}).out);
   EXPECT_NE(render.out.find("--no-clobber"), std::string::npos);
 }
+
+TEST(CommandLine, HelpCommandShowsTheHelpOfEveryCommandOfACommand)
+{
+  for (const char* sub : {"presets", "show", "save"})
+  {
+    SCOPED_TRACE(sub);
+    const ProgramResult r = RunProgram({"help", "state", sub});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, RunProgram({"state", sub, "--help"}).out);
+    EXPECT_NE(r.out.find(std::string("Usage: corvalstrip state ") + sub), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(RunProgram({"help", "state"}).out, RunProgram({"state", "--help"}).out);
+}
+
+// After "--" every word is a name, even one that begins with a dash; the program runs in the
+// folder of the files, so that names may begin with one.
+struct EndOfOptionsCase
+{
+  const char* what;
+  std::vector<std::string> args;
+  int exitCode;
+  std::vector<std::string> files; // in the folder afterwards, besides in.wav and -in.wav
+};
+
+void PrintTo(const EndOfOptionsCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class EndOfOptions : public testing::TestWithParam<EndOfOptionsCase>
+{
+};
+
+TEST_P(EndOfOptions, MakesEveryLaterWordAName)
+{
+  const EndOfOptionsCase& c = GetParam();
+  TempDir dir;
+  TempDir io;
+  Input(dir, "in.wav");
+  Input(dir, "-in.wav");
+  // The program's output files lie in io; it runs in dir, where its output goes.
+  const apptest::Started child = apptest::StartProgram(c.args, dir.Path("stdout"), io.Path("err"));
+  const ProgramResult r = apptest::WaitProgram(child);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  std::vector<std::string> expected = c.files;
+  expected.insert(expected.end(), {"-in.wav", "in.wav", "stdout"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.List(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, EndOfOptions,
+  testing::Values(EndOfOptionsCase{"both names after it", {"render", "-q", "--", "-in.wav", "-out.wav"}, 0, {"-out.wav"}},
+                  EndOfOptionsCase{"the output after it", {"render", "in.wav", "-q", "--", "-out.wav"}, 0, {"-out.wav"}},
+                  EndOfOptionsCase{"an option's name after it is a file name",
+                                   {"render", "in.wav", "--", "--quiet"},
+                                   0,
+                                   {"--quiet"}},
+                  EndOfOptionsCase{"options after it are not options",
+                                   {"render", "in.wav", "out.wav", "--", "-q"},
+                                   2,
+                                   {}},
+                  EndOfOptionsCase{"a command's file after it", {"state", "save", "--", "--binary"}, 0, {"--binary"}},
+                  EndOfOptionsCase{"a second one is a name", {"render", "--", "in.wav", "--"}, 0, {"--"}}),
+  [](const testing::TestParamInfo<EndOfOptionsCase>& info) { return apptest::CaseName(info.param.what); });
 
 TEST(CommandLine, VersionWorksOnEveryCommand)
 {
@@ -381,18 +522,6 @@ TEST_P(FileRefusal, IsOneLineAndANonZeroExitWithTheInputUntouched)
   }
   else if (what == "missing output folder")
     out = dir.Path("nowhere/out.wav");
-  else if (what == "output is the input")
-    out = in;
-  else if (what == "output is a symbolic link to the input")
-  {
-    out = dir.Path("link.wav");
-    ASSERT_EQ(symlink(in.c_str(), out.c_str()), 0);
-  }
-  else if (what == "output is a hard link to the input")
-  {
-    out = dir.Path("hard.wav");
-    ASSERT_EQ(link(in.c_str(), out.c_str()), 0);
-  }
   const std::vector<std::string> before = dir.List();
   const std::string inBytes = apptest::ReadBytes(in);
 
@@ -417,13 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
     FileRefusalCase{"a header claiming the largest rate it can hold",
                     "it has a sample rate of 2147483647 Hz; the strip runs only at rates above 10000 Hz, up to "
                     "10000000 Hz"},
-    FileRefusalCase{"missing output folder", "the output folder %s/nowhere does not exist"},
-    FileRefusalCase{"output is the input",
-                    "the output %s/in.wav is this input file itself; choose another output name"},
-    FileRefusalCase{"output is a symbolic link to the input",
-                    "the output %s/link.wav is this input file itself; choose another output name"},
-    FileRefusalCase{"output is a hard link to the input",
-                    "the output %s/hard.wav is this input file itself; choose another output name"}));
+    FileRefusalCase{"missing output folder", "the output folder %s/nowhere does not exist"}));
 
 TEST(CommandLine, AnEmptyInputGivesAnEmptyOutputAndAWarning)
 {
@@ -469,12 +592,16 @@ TEST(CommandLine, AnotherContainerIntoAFolderTakesItsExtension)
   EXPECT_EQ(ReadSound(dir.Path("out/in.flac")).info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
 }
 
-TEST(CommandLine, AMissingOutputFolderIsRefusedBeforeAnythingRuns)
+TEST(CommandLine, AnOutputFolderThatIsNoneIsRefusedBeforeAnythingRuns)
 {
   TempDir dir;
-  const ProgramResult r = RunProgram({"render", Input(dir), "-o", dir.Path("none")});
-  EXPECT_EQ(r.exitCode, 2);
+  ProgramResult r = RunProgram({"render", Input(dir), "-o", dir.Path("none")});
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "corvalstrip render: the output folder " + dir.Path("none") + " does not exist\n");
+  r = RunProgram({"render", Input(dir), "-o", dir.Path("in.wav")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "corvalstrip render: -o " + dir.Path("in.wav") + " is a file; -o names the folder the outputs go into\n");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
 }
 
 // --- State ---
@@ -514,25 +641,238 @@ TEST(CommandLine, AStateFileThatCannotBeRestoredIsRefused)
   const std::string in = Input(dir);
   apptest::WriteBytes(dir.Path("short"), std::string(5, '\0'));
   ProgramResult r = RunProgram({"render", in, dir.Path("out.wav"), "--state", dir.Path("short")});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "corvalstrip render: the state file " + dir.Path("short") +
                      " holds 5 bytes, which is not a saved state (a state holds 100 bytes, and at least 12 are "
                      "needed)\n");
   r = RunProgram({"render", in, dir.Path("out.wav"), "--state", dir.Path("")});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "corvalstrip render: the state file " + dir.Path("") + " is not a regular file\n");
   EXPECT_FALSE(apptest::Exists(dir.Path("out.wav")));
 }
 
-TEST(CommandLine, SavingTheStateOverTheInputIsRefused)
+// --- One rule for the exit status ---
+
+// A folder of the files the cases name: "@/" in a word stands for the folder.
+class CaseFolder
 {
-  TempDir dir;
-  const std::string in = Input(dir);
-  const std::string bytes = apptest::ReadBytes(in);
-  const ProgramResult r = RunProgram({"render", in, dir.Path("out.wav"), "--save-state", in});
+public:
+  CaseFolder()
+  {
+    Input(mDir, "in.wav");
+    EXPECT_EQ(mkdir(mDir.Path("sub").c_str(), 0777), 0);
+    Input(mDir, "sub/in.wav");
+    apptest::WriteBytes(mDir.Path("old.wav"), "old");
+    apptest::WriteBytes(mDir.Path("bad.state"), std::string(5, '\0'));
+    apptest::WriteBytes(mDir.Path("notes.txt"), "just words\n");
+    apptest::WriteBytes(mDir.Path("p.preset"), "Preamp Gain = 3\n");
+    EXPECT_EQ(RunProgram({"state", "save", "--binary", mDir.Path("s.state")}).exitCode, 0);
+    EXPECT_EQ(symlink(mDir.Path("in.wav").c_str(), mDir.Path("link.wav").c_str()), 0);
+    EXPECT_EQ(link(mDir.Path("in.wav").c_str(), mDir.Path("hard.wav").c_str()), 0);
+  }
+
+  std::string Expand(const std::string& word) const
+  {
+    std::string out = word;
+    for (size_t at = out.find("@/"); at != std::string::npos; at = out.find("@/", at))
+    {
+      out.replace(at, 1, mDir.Path());
+      at += mDir.Path().size();
+    }
+    return out;
+  }
+  std::vector<std::string> Expand(const std::vector<std::string>& words) const
+  {
+    std::vector<std::string> out;
+    for (const std::string& w : words)
+      out.push_back(Expand(w));
+    return out;
+  }
+  const TempDir& Dir() const { return mDir; }
+
+private:
+  TempDir mDir;
+};
+
+struct ExitCase
+{
+  const char* what;
+  std::vector<std::string> args;
+  int exitCode;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class ExitStatus : public testing::TestWithParam<ExitCase>
+{
+};
+
+// 1 for a file that could not be read, written or rendered, whatever its role; 2 for a command
+// line that is wrong whatever the files hold. A refusal is one line and leaves the folder as it
+// was.
+TEST_P(ExitStatus, FollowsOneRuleForEveryCommandAndFile)
+{
+  const ExitCase& c = GetParam();
+  CaseFolder folder;
+  const std::vector<std::string> before = folder.Dir().List();
+  const ProgramResult r = RunProgram(folder.Expand(c.args));
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  if (c.exitCode == 0)
+    return;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+  EXPECT_EQ(folder.Dir().List(), before);
+  EXPECT_EQ(apptest::ReadBytes(folder.Expand("@/old.wav")), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, ExitStatus,
+  testing::Values(
+    ExitCase{"a render that succeeds", {"render", "@/in.wav", "@/out.wav", "-q"}, 0},
+    ExitCase{"a missing input", {"render", "@/missing.wav", "@/out.wav"}, 1},
+    ExitCase{"an input that is no sound file", {"render", "@/notes.txt", "@/out.wav"}, 1},
+    ExitCase{"a missing output folder", {"render", "@/in.wav", "@/nowhere/out.wav"}, 1},
+    ExitCase{"a missing folder for the saved state",
+             {"render", "@/in.wav", "@/out.wav", "--save-state", "@/nowhere/s"}, 1},
+    ExitCase{"a missing state file", {"render", "@/in.wav", "@/out.wav", "--state", "@/missing.state"}, 1},
+    ExitCase{"a damaged state file", {"render", "@/in.wav", "@/out.wav", "--state", "@/bad.state"}, 1},
+    ExitCase{"a preset that names nothing", {"render", "@/in.wav", "@/out.wav", "--preset", "Drum Buss"}, 1},
+    ExitCase{"a preset file that is no preset", {"render", "@/in.wav", "@/out.wav", "--preset", "@/notes.txt"}, 1},
+    ExitCase{"an output folder that does not exist", {"render", "@/in.wav", "-o", "@/nowhere"}, 1},
+    ExitCase{"an output folder that is a file", {"render", "@/in.wav", "-o", "@/notes.txt"}, 1},
+    ExitCase{"an existing output under -n", {"render", "@/in.wav", "@/old.wav", "-n"}, 1},
+    ExitCase{"an existing state file under -n", {"render", "@/in.wav", "@/out.wav", "-n", "--save-state", "@/old.wav"},
+             1},
+    ExitCase{"an unknown option", {"render", "@/in.wav", "@/out.wav", "--bogus"}, 2},
+    ExitCase{"a parameter value not accepted", {"render", "@/in.wav", "@/out.wav", "--set", "Mid Freq=9kHz"}, 2},
+    ExitCase{"16 bits for Ogg Vorbis", {"render", "@/in.wav", "@/out.ogg", "--bits", "16"}, 2},
+    ExitCase{"16 bits for MP3", {"render", "@/in.wav", "@/out.mp3", "--bits", "16"}, 2},
+    ExitCase{"32 bits for FLAC", {"render", "@/in.wav", "@/out.flac", "--bits", "32"}, 2},
+    ExitCase{"32 bits for FLAC in a batch",
+             {"render", "@/in.wav", "@/sub/in.wav", "-o", "@/nowhere", "--format", "flac", "--bits", "32"}, 2},
+    ExitCase{"the output is the input", {"render", "@/in.wav", "@/hard.wav"}, 2},
+    ExitCase{"the output is the saved state", {"render", "@/in.wav", "@/out.wav", "--save-state", "@/out.wav"}, 2},
+    ExitCase{"a preset file saved into a missing folder", {"state", "save", "@/nowhere/p"}, 1},
+    ExitCase{"a missing file shown", {"state", "show", "@/missing"}, 1},
+    ExitCase{"a preset file saved with a value not accepted", {"state", "save", "@/p", "--bypass", "2"}, 2},
+    ExitCase{"params with a missing state file", {"params", "--state", "@/missing.state"}, 1},
+    ExitCase{"params with a parameter that does not exist", {"params", "--set", "Drive=3"}, 2},
+    ExitCase{"snapshot with a missing state file", {"snapshot", "@/p.png", "--state", "@/missing.state"}, 1},
+    ExitCase{"snapshot with a parameter that does not exist", {"snapshot", "@/p.png", "--set", "Drive=3"}, 2},
+    ExitCase{"snapshot with a bubble of nothing", {"snapshot", "@/p.png", "--bubble", "Drive"}, 2}),
+  [](const testing::TestParamInfo<ExitCase>& info) { return apptest::CaseName(info.param.what); });
+
+// Every output against every file of the run, before anything is read or written: an output
+// that is an input, another output, the state or preset read or the state saved is a usage
+// conflict, -n or not.
+struct ConflictCase
+{
+  const char* what;
+  std::vector<std::string> args;
+  const char* message; // after "corvalstrip render: "
+};
+
+void PrintTo(const ConflictCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class OutputConflict : public testing::TestWithParam<ConflictCase>
+{
+};
+
+TEST_P(OutputConflict, IsAUsageErrorFoundBeforeAnythingIsWritten)
+{
+  const ConflictCase& c = GetParam();
+  CaseFolder folder;
+  const std::vector<std::string> before = folder.Dir().List();
+  const std::string in = apptest::ReadBytes(folder.Expand("@/in.wav"));
+  const ProgramResult r = RunProgram(folder.Expand(c.args));
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "corvalstrip render: --save-state " + in + " would overwrite the input " + in + "\n");
-  EXPECT_EQ(apptest::ReadBytes(in), bytes);
+  EXPECT_EQ(r.err, "corvalstrip render: " + folder.Expand(c.message) + "\n");
+  EXPECT_EQ(folder.Dir().List(), before);
+  EXPECT_EQ(apptest::ReadBytes(folder.Expand("@/in.wav")), in);
+  EXPECT_EQ(apptest::ReadBytes(folder.Expand("@/old.wav")), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, OutputConflict,
+  testing::Values(
+    ConflictCase{"the output is the input", {"render", "@/in.wav", "@/in.wav"},
+                 "the output @/in.wav is the input @/in.wav itself; choose another output name"},
+    ConflictCase{"the output is a symbolic link to the input", {"render", "@/in.wav", "@/link.wav"},
+                 "the output @/link.wav is the input @/in.wav itself; choose another output name"},
+    ConflictCase{"the output is a hard link to the input", {"render", "@/in.wav", "@/hard.wav"},
+                 "the output @/hard.wav is the input @/in.wav itself; choose another output name"},
+    ConflictCase{"an output of a batch is another input", {"render", "@/in.wav", "@/sub/in.wav", "-o", "@/sub"},
+                 "the output @/sub/in.wav of @/in.wav would overwrite the input @/sub/in.wav"},
+    ConflictCase{"two inputs of one name into one folder", {"render", "@/in.wav", "@/sub/in.wav", "-o", "@/new"},
+                 "@/in.wav and @/sub/in.wav would both be rendered into @/new/in.wav"},
+    ConflictCase{"the output is the saved state", {"render", "@/in.wav", "@/out.wav", "--save-state", "@/out.wav"},
+                 "the output @/out.wav is also the file of --save-state; give the state a name of its own"},
+    ConflictCase{"an existing output is the saved state under -n",
+                 {"render", "@/in.wav", "@/old.wav", "-n", "--save-state", "@/old.wav"},
+                 "the output @/old.wav is also the file of --save-state; give the state a name of its own"},
+    ConflictCase{"the output is the state read", {"render", "@/in.wav", "@/s.state", "--format", "wav", "--state", "@/s.state"},
+                 "the output @/s.state is the state file @/s.state that --state reads"},
+    ConflictCase{"the output is the preset read",
+                 {"render", "@/in.wav", "@/p.preset", "--format", "wav", "--preset", "@/p.preset"},
+                 "the output @/p.preset is the preset file @/p.preset that --preset reads"},
+    ConflictCase{"the saved state is the input", {"render", "@/in.wav", "@/out.wav", "--save-state", "@/in.wav"},
+                 "--save-state @/in.wav would overwrite the input @/in.wav"}),
+  [](const testing::TestParamInfo<ConflictCase>& info) { return apptest::CaseName(info.param.what); });
+
+// The state is saved only by a render that succeeded, in whole files that appear as the sound
+// files do.
+TEST(SavedState, IsWrittenOnlyWhenEveryFileWasRendered)
+{
+  CaseFolder folder;
+  const std::string state = folder.Expand("@/s.out");
+  ProgramResult r = RunProgram(folder.Expand({"render", "@/notes.txt", "@/out.wav", "--save-state", "@/s.out"}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, folder.Expand("corvalstrip render: @/notes.txt: it is not a sound file that libsndfile can read "
+                                 "(Format not recognised.)\ncorvalstrip render: --save-state @/s.out: not written, "
+                                 "as the render did not succeed\n"));
+  EXPECT_FALSE(apptest::Exists(state));
+
+  ASSERT_EQ(mkdir(folder.Expand("@/mixed").c_str(), 0777), 0);
+  r = RunProgram(folder.Expand({"render", "@/in.wav", "@/notes.txt", "-o", "@/mixed", "-q", "--save-state", "@/s.out"}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(apptest::Exists(folder.Expand("@/mixed/in.wav"))) << "the other file is rendered";
+  EXPECT_FALSE(apptest::Exists(state)) << r.err;
+
+  r = RunProgram(folder.Expand({"render", "@/in.wav", "@/out.wav", "-q", "--save-state", "@/s.out", "--low-gain", "2"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(StateValues(state)[kLowGain], 2.0);
+}
+
+TEST(SavedState, ReplacesAnEarlierOneWholeKeepingItsMode)
+{
+  CaseFolder folder;
+  const std::string state = folder.Expand("@/mine.state");
+  apptest::WriteBytes(state, "earlier");
+  ASSERT_EQ(chmod(state.c_str(), 0640), 0);
+  const ProgramResult r =
+    RunProgram(folder.Expand({"render", "@/in.wav", "@/out.wav", "-q", "--save-state", "@/mine.state"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(apptest::ReadBytes(state).size(), 100u);
+  struct stat st{};
+  ASSERT_EQ(stat(state.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(SavedState, NoClobberKeepsAnExistingOneAndRendersNothing)
+{
+  CaseFolder folder;
+  const ProgramResult r =
+    RunProgram(folder.Expand({"render", "@/in.wav", "@/out.wav", "-n", "--save-state", "@/notes.txt"}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, folder.Expand("corvalstrip render: --save-state @/notes.txt: the output @/notes.txt exists, and "
+                                 "--no-clobber keeps it\n"));
+  EXPECT_EQ(apptest::ReadBytes(folder.Expand("@/notes.txt")), "just words\n");
+  EXPECT_FALSE(apptest::Exists(folder.Expand("@/out.wav")));
 }
 
 // --- Nothing half-written ---
@@ -557,19 +897,6 @@ TEST(CommandLine, ADiskFullWriteFailsCleanlyAndKeepsTheOldOutput)
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.wav"})) << "no temporary file";
 }
 
-// Waits up to ten seconds for cond.
-template <class Cond>
-bool WaitFor(Cond cond)
-{
-  for (int i = 0; i < 1000; ++i)
-  {
-    if (cond())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(CommandLine, AnInterruptMidFileLeavesNoOutputAndNoTemporaryFile)
 {
   for (int sig : {SIGINT, SIGTERM})
@@ -586,7 +913,7 @@ TEST(CommandLine, AnInterruptMidFileLeavesNoOutputAndNoTemporaryFile)
     const apptest::Started child =
       apptest::StartProgram({"render", dir.Path("in.wav"), dir.Path("out.wav")}, io.Path("out"), io.Path("err"));
     int fd = -1;
-    ASSERT_TRUE(WaitFor([&] { return (fd = open(dir.Path("in.wav").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    ASSERT_TRUE(apptest::WaitUntil([&] { return (fd = open(dir.Path("in.wav").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
     fcntl(fd, F_SETFL, 0);
     const size_t half = bytes.size() / 2;
     ASSERT_EQ(write(fd, bytes.data(), half), static_cast<ssize_t>(half));

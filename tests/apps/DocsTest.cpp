@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -88,6 +89,70 @@ TEST(ManualPage, HasEveryCommandAndEveryOptionTheHelpShows)
       EXPECT_NE(page.find(Roffed(option)), std::string::npos) << command << " " << option;
   }
   EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
+}
+
+TEST(ManualPage, HasTheSectionsADebianUserLooksFor)
+{
+  const std::string page = apptest::ReadBytes(CORVALSTRIP_MAN_PAGE);
+  for (const char* section : {".SH \"FILES OF EVERY KIND\"\n", ".SH \"NOTHING LOST\"\n", ".SH EXIT STATUS\n",
+                              ".SH ENVIRONMENT\n", ".SH FILES\n", ".SH EXAMPLES\n", ".SH \"SEE ALSO\"\n"})
+    EXPECT_NE(page.find(section), std::string::npos) << section;
+  for (const char* word : {"\\fBTMPDIR\\fR", "XDG_MUSIC_DIR", "/usr/share/corvalstrip/resources", "\\fI/dev/tty\\fR",
+                           "\\fI/dev/pts/N\\fR", "SIGKILL", ".BR sox (1)"})
+    EXPECT_NE(page.find(word), std::string::npos) << word;
+}
+
+// Text with its runs of white space (and lines continued with a backslash) as single spaces, and
+// the program called by its name, as an installed program is.
+std::string Flattened(std::string text)
+{
+  for (size_t at = text.find("build/apps/corvalstrip"); at != std::string::npos; at = text.find("build/apps/corvalstrip"))
+    text.replace(at, 22, "corvalstrip");
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+  {
+    const bool continued = text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n';
+    if (continued || std::isspace(static_cast<unsigned char>(text[i])))
+    {
+      if (!out.empty() && out.back() != ' ')
+        out += ' ';
+      i += continued ? 1 : 0;
+    }
+    else
+      out += text[i];
+  }
+  return out;
+}
+
+// The examples of the manual page are the README's, so that the two cannot drift apart.
+TEST(ManualPage, EveryExampleIsOneOfTheReadmes)
+{
+  const std::string page = apptest::ReadBytes(CORVALSTRIP_MAN_PAGE);
+  const std::string readme = Flattened(apptest::ReadBytes(CORVALSTRIP_README));
+  const size_t start = page.find(".SH EXAMPLES\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = page.substr(start, page.find(".SH", start + 1) - start);
+  size_t examples = 0;
+  for (size_t from = section.find(".nf\n"); from != std::string::npos; from = section.find(".nf\n", from + 1))
+  {
+    std::string block = section.substr(from + 4, section.find(".fi\n", from) - from - 4);
+    for (size_t at = block.find("\\-"); at != std::string::npos; at = block.find("\\-"))
+      block.replace(at, 2, "-");
+    for (size_t at = block.find("\\e"); at != std::string::npos; at = block.find("\\e"))
+      block.replace(at, 2, "\\");
+    std::istringstream lines(block);
+    std::string joined;
+    for (std::string line; std::getline(lines, line);)
+    {
+      joined += line + "\n";
+      if (!line.empty() && line.back() == '\\')
+        continue;
+      EXPECT_NE(readme.find(Flattened(joined)), std::string::npos) << joined;
+      ++examples;
+      joined.clear();
+    }
+  }
+  EXPECT_GE(examples, 1u) << "the section holds its examples in .nf blocks";
 }
 
 // The words of a text, split at white space and at the bars of a Markdown table.
@@ -206,7 +271,19 @@ INSTANTIATE_TEST_SUITE_P(
                   CompletionCase{"render --highpass=8", {"80Hz"}, {}},
                   CompletionCase{"render -o ", {"mixes"}, {"take.wav"}},
                   CompletionCase{"render ", {"take.wav", "mixes"}, {}},
-                  CompletionCase{"help sn", {"snapshot"}, {}}));
+                  CompletionCase{"help sn", {"snapshot"}, {}},
+                  CompletionCase{"help state s", {"show", "save"}, {"presets", "snapshot"}},
+                  CompletionCase{"state ", {"presets", "show", "save"}, {"take.wav"}},
+                  CompletionCase{"state show War", {"Warm Vocal"}, {"Drum Bus"}},
+                  CompletionCase{"state show ", {"Drum Bus", "take.wav"}, {}},
+                  CompletionCase{"render --preset Dru", {"Drum Bus"}, {"Warm Vocal"}},
+                  CompletionCase{"render take.wav out.wav --preset ", {"Console Colour", "take.wav"}, {}},
+                  CompletionCase{"state save p --preset Kick", {"Kick and Low End"}, {}},
+                  CompletionCase{"render --oversampling o", {"on", "off", "out"}, {"in"}},
+                  CompletionCase{"render --bypass ", {"0", "1", "in", "out", "yes", "no", "true", "false"}, {}},
+                  CompletionCase{"state save p --mic-pre t", {"true"}, {"false"}},
+                  CompletionCase{"render --highpass ", {"80Hz", "OFF"}, {"on"}},
+                  CompletionCase{"state save --b", {"--binary", "--bypass"}, {"--block"}}));
 
 TEST(Installation, PutsTheManualPageAndTheCompletionBesideTheProgram)
 {

@@ -191,7 +191,7 @@ TEST(EditorCommandArguments, ABadSettingIsRefusedBeforeAnyWindow)
 {
   TempDir home;
   const ProgramRun run = RunProgram({"editor", "--set", "Mid Freq=9"}, home);
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("\"Mid Freq\" cannot be \"9\""), std::string::npos) << run.err;
 }
 
@@ -229,6 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
                   BundleRefusal{"a bad setting", {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--set", "Mid Freq=9"},
                                 "\"Mid Freq\" cannot be \"9\""},
                   BundleRefusal{"the bundle brings its own artwork",
-                                {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--resources", "/tmp"}, "excludes"}));
+                                {"editor", "--bundle", CORVALSTRIP_AAX_BUNDLE_DIR, "--resources", "/tmp"}, "cannot be given together"}));
 
 } // namespace

@@ -393,6 +393,7 @@ struct Refusal
   const char* what;
   std::vector<std::string> args; // after "response -o DIR/out.png"; a later -o wins
   const char* says;              // a part of the one line on stderr
+  int exitCode = 2;              // 1 where a file is the fault
 };
 
 void PrintTo(const Refusal& c, std::ostream* os)
@@ -404,7 +405,7 @@ class ResponseRefusal : public testing::TestWithParam<Refusal>
 {
 };
 
-TEST_P(ResponseRefusal, IsOneLineExitTwoAndNothingWritten)
+TEST_P(ResponseRefusal, IsOneLineWithItsExitCodeAndNothingWritten)
 {
   const Refusal& c = GetParam();
   TempDir dir;
@@ -420,7 +421,7 @@ TEST_P(ResponseRefusal, IsOneLineExitTwoAndNothingWritten)
     args.push_back(a == "DIR" ? dir.Path() : a);
   }
   const ProgramResult r = RunProgram(args);
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, c.exitCode);
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(apptest::ReadBytes(dir.Path("out.png")), "kept");
@@ -441,12 +442,12 @@ INSTANTIATE_TEST_SUITE_P(
             "--compare \"Mid Gain=40\": \"Mid Gain\" cannot be \"40\""},
     Refusal{"unknown group word", {"--compare", "Mid Gaine=3"}, "there is no parameter \"Mid Gaine\""},
     Refusal{"empty group", {"--compare", " , "}, "--compare \" , \": it holds no setting"},
-    Refusal{"group state missing", {"--compare", "state=/nonexistent/x.state"}, "cannot open the state file"},
-    Refusal{"unknown preset", {"--preset", "Shiny"}, "there is no factory preset and no file \"Shiny\""},
+    Refusal{"group state missing", {"--compare", "state=/nonexistent/x.state"}, "cannot open the state file", 1},
+    Refusal{"unknown preset", {"--preset", "Shiny"}, "there is no factory preset and no file \"Shiny\"", 1},
     Refusal{"unknown group preset", {"--compare", "Mid Gain=2, preset=Shiny"},
-            "--compare \"Mid Gain=2, preset=Shiny\": there is no factory preset and no file \"Shiny\""},
+            "--compare \"Mid Gain=2, preset=Shiny\": there is no factory preset and no file \"Shiny\"", 1},
     Refusal{"output is a state file", {"--compare", "Mid Gain=2, state=STATE", "-o", "STATE"}, "is the state file"},
-    Refusal{"output is a folder", {"-o", "DIR"}, "is a folder"},
+    Refusal{"output is a folder", {"-o", "DIR"}, "is a folder", 1},
     Refusal{"level above full scale", {"--level", "3"}, "--level 3: give the sines' peak level in dBFS"},
     Refusal{"no chart left", {"--no-magnitude"}, "--no-magnitude leaves no chart"},
     Refusal{"table with a chart", {"--table", "--phase"}, "--table prints the gain knobs' marks"}));

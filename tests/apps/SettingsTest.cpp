@@ -121,6 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
                   ValueCase{kMidFreq, "7200 Hz", 6.0}, ValueCase{kMidFreq, "4.8K", 5.0},
                   ValueCase{kMidFreq, "3", 3.0}));
 
+// A switch takes the words hosts and people type for its two positions, in any case.
+INSTANTIATE_TEST_SUITE_P(
+  SwitchWords, AcceptedValue,
+  testing::Values(ValueCase{kBypass, "in", 1.0}, ValueCase{kBypass, "out", 0.0}, ValueCase{kBypass, "on", 1.0},
+                  ValueCase{kBypass, "Off", 0.0}, ValueCase{kBypass, "YES", 1.0}, ValueCase{kBypass, "no", 0.0},
+                  ValueCase{kMicPre, "true", 1.0}, ValueCase{kMicPre, "false", 0.0}, ValueCase{kMicPre, " on ", 1.0},
+                  ValueCase{kOversampling, "on", 1.0}, ValueCase{kOversampling, "OFF", 0.0},
+                  ValueCase{kOversampling, "in", 1.0}, ValueCase{kOversampling, "out", 0.0}));
+
 INSTANTIATE_TEST_SUITE_P(
   SignedGains, AcceptedValue,
   testing::Values(ValueCase{kMidGain, "+3dB", 3.0}, ValueCase{kMidGain, "+3 dB", 3.0},
@@ -200,14 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"Mid Freq\" cannot be \"1.6\": it takes a whole number from 0 to 6, or one of OFF, .36kHz, "
                 ".7kHz, 1.6kHz, 3.2kHz, 4.8kHz, 7.2kHz"},
     RefusalCase{kBypass, "2",
-                "\"Bypass\" cannot be \"2\": it takes 0 or 1 (1 puts the strip in circuit, 0 takes it out)"},
+                "\"Bypass\" cannot be \"2\": it takes 0 or 1, or on/off, yes/no, true/false, in/out (1 puts the strip in circuit, 0 takes it out)"},
     RefusalCase{kBypass, "0.5",
-                "\"Bypass\" cannot be \"0.5\": it takes 0 or 1 (1 puts the strip in circuit, 0 takes it out)"},
-    RefusalCase{kBypass, "on",
-                "\"Bypass\" cannot be \"on\": it takes 0 or 1 (1 puts the strip in circuit, 0 takes it out)"},
-    RefusalCase{kMicPre, "-1", "\"Mic Pre\" cannot be \"-1\": it takes 0 or 1"},
-    RefusalCase{kOversampling, "On",
-                "\"Oversampling\" cannot be \"On\": it takes 0 or 1, or one of Oversampling Off, Oversampling On"}));
+                "\"Bypass\" cannot be \"0.5\": it takes 0 or 1, or on/off, yes/no, true/false, in/out (1 puts the strip in circuit, 0 takes it out)"},
+    RefusalCase{kBypass, "inn",
+                "\"Bypass\" cannot be \"inn\": it takes 0 or 1, or on/off, yes/no, true/false, in/out (1 puts the strip in circuit, 0 takes it out)"},
+    RefusalCase{kMicPre, "-1", "\"Mic Pre\" cannot be \"-1\": it takes 0 or 1, or on/off, yes/no, true/false, in/out"},
+    RefusalCase{kOversampling, "Onn",
+                "\"Oversampling\" cannot be \"Onn\": it takes 0 or 1, or on/off, yes/no, true/false, in/out, or one of Oversampling Off, Oversampling On"},
+    RefusalCase{kHighPass, "on",
+                "\"HighPass\" cannot be \"on\": it takes a whole number from 0 to 4, or one of OFF, 50Hz, 80Hz, "
+                "160Hz, 300Hz"}));
 
 TEST(AcceptedValues, EveryParameterNamesItsRangeLabelAndEveryDisplayText)
 {

@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cstring>
 #include <ostream>
 
 using namespace graphics_test;
@@ -161,6 +163,62 @@ TEST(Snapshot, ASavedStateDrawsAtItsOwnScaleUnlessScaleIsGiven)
     EXPECT_EQ(MarkerFrame(picture.At(kHPFX, kHPFY, width / 248.0f)), 3) << "80Hz";
   }
 }
+
+// A saved state's editor size and scale are taken as a host's restore takes them: clamped into
+// the editor's limits (124 x 331 to 496 x 1324, scale 0.5 to 2), the window never beyond the
+// largest size; a state that saved no size opens at the nominal one.
+struct RestoredSize
+{
+  const char* what;
+  int32_t width;
+  int32_t height;
+  float scale;
+  int pictureWidth;
+  int pictureHeight;
+};
+
+void PrintTo(const RestoredSize& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class SnapshotOfAState : public testing::TestWithParam<RestoredSize>
+{
+};
+
+TEST_P(SnapshotOfAState, ClampsTheSavedSizeAndScaleAsAHostsRestoreDoes)
+{
+  const RestoredSize& c = GetParam();
+  Fixture f;
+  std::string bytes = ScaledState();
+  std::memcpy(bytes.data(), &c.width, 4);
+  std::memcpy(bytes.data() + 4, &c.height, 4);
+  std::memcpy(bytes.data() + 8, &c.scale, 4);
+  WriteBytes(f.out.File("s.state"), bytes);
+  const std::string png = f.out.File("editor.png");
+  const ProgramRun run =
+    RunProgram({"snapshot", png, "--resources", f.art.Path(), "--state", f.out.File("s.state")}, f.home);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Picture picture(png);
+  ASSERT_TRUE(picture.Ok());
+  EXPECT_EQ(picture.Width(), c.pictureWidth);
+  EXPECT_EQ(picture.Height(), c.pictureHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Sizes, SnapshotOfAState,
+  testing::Values(RestoredSize{"a scale far above the range", 248, 662, 1e30f, 496, 1324},
+                  RestoredSize{"a scale far below the range", 248, 662, 1e-30f, 124, 331},
+                  RestoredSize{"a size beyond the limits", 5000, 5000, 1.0f, 496, 1324},
+                  RestoredSize{"the largest size at twice the scale", 496, 1324, 2.0f, 496, 1324},
+                  RestoredSize{"a size below the limits", 10, 10, 1.0f, 124, 331},
+                  RestoredSize{"no size saved", 0, 0, 0.0f, 248, 662}),
+  [](const testing::TestParamInfo<RestoredSize>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+      name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+  });
 
 TEST(Snapshot, TheBubbleOfOneControlAsIfJustMoved)
 {

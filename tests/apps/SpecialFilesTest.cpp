@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <ostream>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -237,30 +239,166 @@ TEST(Streams, TheSavedStateCanGoToStandardOutputButNotWithTheSound)
   EXPECT_EQ(out, "");
 }
 
-// A terminal as the sound's way in or out is a slip of the user; it gets a usage error.
-TEST(Streams, SoundIsNeitherReadFromNorWrittenToATerminal)
+// A terminal as the sound's way in or out is a slip of the user, under whatever name it is
+// reached; it gets a usage error, and the terminal gets nothing.
+struct TerminalCase
 {
+  const char* what;
+  std::vector<std::string> args; // after "render"; IN, OUT and DIR are files of the test's, TTY the terminal
+  bool standardInput;            // the terminal is the program's standard input
+  bool standardOutput;           // ... its standard output
+  bool controlling;              // ... its controlling terminal, which /dev/tty names
+  std::string message;           // after "corvalstrip render: "; TTY as above
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class TerminalName : public testing::TestWithParam<TerminalCase>
+{
+};
+
+std::string Replaced(std::string text, const std::string& word, const std::string& by)
+{
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + by.size()))
+    text.replace(at, word.size(), by);
+  return text;
+}
+
+TEST_P(TerminalName, IsNeitherReadNorWrittenForSound)
+{
+  const TerminalCase& c = GetParam();
   apptest::Terminal terminal;
   ASSERT_TRUE(terminal.Ok());
   TempDir dir;
   TempDir io;
   const std::string in = Input(dir);
-
-  apptest::RunOptions fromTerminal;
-  fromTerminal.stdinFd = terminal.Fd();
-  ProgramResult r = apptest::WaitProgram(
-    apptest::StartProgram({"render", "-", dir.Path("out.wav")}, io.Path("out"), io.Path("err"), fromTerminal), kLimit);
+  std::vector<std::string> args{"render"};
+  for (const std::string& a : c.args)
+    args.push_back(a == "IN" ? in : a == "OUT" ? dir.Path("out.wav") : a == "NEW" ? dir.Path("new") : a == "TTY" ? terminal.Name() : a);
+  apptest::RunOptions options;
+  options.stdinFd = c.standardInput ? terminal.Fd() : -1;
+  options.stdoutFd = c.standardOutput ? terminal.Fd() : -1;
+  options.controllingTerminal = c.controlling ? terminal.Fd() : -1;
+  const ProgramResult r =
+    apptest::WaitProgram(apptest::StartProgram(args, io.Path("out"), io.Path("err"), options), kLimit);
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("corvalstrip render: standard input is a terminal"), std::string::npos) << r.err;
-
-  apptest::RunOptions toTerminal;
-  toTerminal.stdoutFd = terminal.Fd();
-  r = apptest::WaitProgram(apptest::StartProgram({"render", in, "-"}, io.Path("out"), io.Path("err"), toTerminal),
-                           kLimit);
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("corvalstrip render: standard output is a terminal"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "corvalstrip render: " + Replaced(c.message, "TTY", terminal.Name()) + "\n");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+  terminal.CloseTerminal();
+  fcntl(terminal.Master(), F_SETFL, O_NONBLOCK);
+  char byte = 0;
+  EXPECT_LE(read(terminal.Master(), &byte, 1), 0) << "the terminal got something";
 }
+
+constexpr const char* kNotFromATerminal =
+  " is a terminal, not a sound file; sound is not read from a terminal, so name a file or pipe one in";
+constexpr const char* kNotToATerminal = " is a terminal; sound is not written to a terminal, so name a file or redirect it";
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, TerminalName,
+  testing::Values(
+    TerminalCase{"a dash as the input on a terminal", {"-", "OUT"}, true, false, false,
+                 "standard input is a terminal, not a sound file; pipe one into it, or name the input file"},
+    TerminalCase{"/dev/stdin on a terminal", {"/dev/stdin", "OUT"}, true, false, false,
+                 (std::string("the input /dev/stdin") + kNotFromATerminal)},
+    TerminalCase{"/dev/fd/0 on a terminal", {"/dev/fd/0", "OUT"}, true, false, false,
+                 (std::string("the input /dev/fd/0") + kNotFromATerminal)},
+    TerminalCase{"the terminal's device as the input", {"TTY", "OUT"}, false, false, false,
+                 (std::string("the input TTY") + kNotFromATerminal)},
+    TerminalCase{"/dev/tty as the input", {"/dev/tty", "OUT"}, false, false, true,
+                 (std::string("the input /dev/tty") + kNotFromATerminal)},
+    TerminalCase{"a terminal among the inputs of a batch", {"IN", "TTY", "-o", "NEW"}, false, false, false,
+                 (std::string("the input TTY") + kNotFromATerminal)},
+    TerminalCase{"a dash as the output on a terminal", {"IN", "-"}, false, true, false,
+                 "standard output is a terminal; redirect it into a file or a pipe, or name the output file"},
+    TerminalCase{"/dev/stdout on a terminal", {"IN", "/dev/stdout"}, false, true, false,
+                 (std::string("the output /dev/stdout") + kNotToATerminal)},
+    TerminalCase{"/dev/fd/1 on a terminal", {"IN", "/dev/fd/1"}, false, true, false,
+                 (std::string("the output /dev/fd/1") + kNotToATerminal)},
+    TerminalCase{"the terminal's device as the output", {"IN", "TTY"}, false, false, false,
+                 (std::string("the output TTY") + kNotToATerminal)},
+    TerminalCase{"/dev/tty as the output", {"IN", "/dev/tty"}, false, false, true,
+                 (std::string("the output /dev/tty") + kNotToATerminal)},
+    TerminalCase{"the saved state to the terminal", {"IN", "OUT", "--save-state", "TTY"}, false, false, false,
+                 "--save-state TTY: it is a terminal; the state is 100 bytes of binary, so name a file or redirect it"},
+    TerminalCase{"the saved state to standard output on a terminal", {"IN", "OUT", "--save-state", "-"}, false, true,
+                 false,
+                 "--save-state -: standard output is a terminal; the state is 100 bytes of binary, so name a file or "
+                 "redirect it"}),
+  [](const testing::TestParamInfo<TerminalCase>& info) { return apptest::CaseName(info.param.what); });
+
+// The binary state is refused for a terminal as sound is; a preset file, which is text, is not.
+TEST(Streams, StateSaveWritesTextButNoBinaryStateToATerminal)
+{
+  apptest::Terminal terminal;
+  ASSERT_TRUE(terminal.Ok());
+  TempDir io;
+  apptest::RunOptions options;
+  options.stdoutFd = terminal.Fd();
+  ProgramResult r = apptest::WaitProgram(
+    apptest::StartProgram({"state", "save", "--binary", "-"}, io.Path("out"), io.Path("err"), options), kLimit);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "corvalstrip state: -: standard output is a terminal; the state is 100 bytes of binary, so name a "
+                   "file or redirect it\n");
+  r = apptest::WaitProgram(
+    apptest::StartProgram({"state", "save", "--binary", terminal.Name()}, io.Path("out"), io.Path("err")), kLimit);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(terminal.Name() + ": it is a terminal"), std::string::npos) << r.err;
+  r = apptest::WaitProgram(apptest::StartProgram({"state", "save", "-"}, io.Path("out"), io.Path("err"), options),
+                           kLimit);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  terminal.CloseTerminal();
+  EXPECT_NE(apptest::ReadAll(terminal.Master(), std::chrono::seconds(2)).find("Preamp Gain"), std::string::npos);
+}
+
+// A standard stream that the shell closed (<&-, >&-) is said to be closed; no file the program
+// opens takes its place.
+struct ClosedCase
+{
+  const char* what;
+  std::vector<std::string> args; // after "render"; IN and OUT are files of the test's
+  int stream;
+  const char* message; // after "corvalstrip render: "
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class ClosedStream : public testing::TestWithParam<ClosedCase>
+{
+};
+
+TEST_P(ClosedStream, IsSaidToBeClosed)
+{
+  const ClosedCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> args{"render"};
+  for (const std::string& a : c.args)
+    args.push_back(a == "IN" ? Input(dir) : a == "OUT" ? dir.Path("out.wav") : a);
+  apptest::RunOptions options;
+  options.closedStreams = {c.stream};
+  const ProgramResult r = RunProgram(args, options);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, std::string("corvalstrip render: ") + c.message + "\n");
+  EXPECT_FALSE(apptest::Exists(dir.Path("out.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, ClosedStream,
+  testing::Values(
+    ClosedCase{"standard output as a dash", {"IN", "-"}, 1,
+               "standard output is closed; redirect it into a file or a pipe, or name the output file"},
+    ClosedCase{"standard output as /dev/stdout", {"IN", "/dev/stdout"}, 1, "the output /dev/stdout is closed"},
+    ClosedCase{"standard input as a dash", {"-", "OUT"}, 0,
+               "standard input is closed; pipe a sound file into it, or name the input file"},
+    ClosedCase{"the saved state to standard output", {"IN", "OUT", "--save-state", "-"}, 1,
+               "--save-state -: standard output is closed"}),
+  [](const testing::TestParamInfo<ClosedCase>& info) { return apptest::CaseName(info.param.what); });
 
 TEST(Streams, StandardInputHasNoNameToGiveItsOutputInAFolder)
 {
@@ -449,6 +587,41 @@ TEST_P(EndedMidRender, LeavesNoTemporaryFileAndTheOldOutputAsItWas)
 INSTANTIATE_TEST_SUITE_P(Signals, EndedMidRender, testing::Values(SIGKILL, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
+// A batch ended mid-render names the file it cut off and counts those it had not started; the
+// state it was to save is not saved, and an earlier one stays as it was.
+TEST(EndedMidBatch, NamesTheFileCutOffAndCountsThoseNotStarted)
+{
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.Path("out").c_str(), 0777), 0);
+  const std::string longOne = Input(dir, "long.wav", 48000 * 40);
+  std::vector<std::string> args{"render", longOne};
+  for (const char* name : {"a.wav", "b.wav", "c.wav"})
+    args.push_back(Input(dir, name));
+  apptest::WriteBytes(dir.Path("earlier.state"), "an earlier state");
+  args.insert(args.end(), {"-o", dir.Path("out"), "--jobs", "1", "--oversampling", "1", "--save-state",
+                           dir.Path("earlier.state")});
+  TempDir io;
+  const apptest::Started child = apptest::StartProgram(args, io.Path("out"), io.Path("err"));
+  bool underWay = false;
+  for (int i = 0; i < 20000 && !underWay; ++i)
+  {
+    underWay = apptest::HasOpenIn(child.pid, dir.Path("out"), {});
+    if (!underWay)
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  ASSERT_TRUE(underWay) << "the render was never seen writing";
+  ASSERT_EQ(kill(child.pid, SIGINT), 0);
+  const ProgramResult r = apptest::WaitProgram(child, kLimit);
+  EXPECT_TRUE(r.signaled);
+  EXPECT_EQ(r.signal, SIGINT);
+  EXPECT_EQ(r.err, "corvalstrip render: " + longOne + ": interrupted; " + dir.Path("out/long.wav") +
+                     " was not written\ncorvalstrip render: interrupted; 3 of the 4 files were not started, and "
+                     "nothing was written for them\ncorvalstrip render: --save-state " + dir.Path("earlier.state") +
+                     ": not written, as the render was interrupted\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path("out")));
+  EXPECT_EQ(apptest::ReadBytes(dir.Path("earlier.state")), "an earlier state");
+}
+
 // --- Existing outputs ---
 
 // A folder that every user may write in, as shared project folders are.
@@ -474,6 +647,29 @@ TEST(ExistingOutput, AFileTheUserMayNotWriteIsRefusedAndKept)
   EXPECT_EQ(r.err, "corvalstrip render: " + in + ": cannot write " + dir.Path("out.wav") + ": Permission denied\n");
   EXPECT_EQ(apptest::ReadBytes(dir.Path("out.wav")), "root's own render");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+// The saved state goes the sound files' way: another user's file is refused, and before
+// anything is rendered.
+TEST(ExistingOutput, AStateFileTheUserMayNotWriteIsRefusedBeforeAnyRender)
+{
+  std::string why;
+  if (!apptest::CanRunAsNobody(why))
+    GTEST_SKIP() << why;
+  TempDir dir;
+  Share(dir);
+  const std::string in = Input(dir);
+  apptest::WriteBytes(dir.Path("root.state"), "root's own state");
+  ASSERT_EQ(chmod(dir.Path("root.state").c_str(), 0644), 0);
+  apptest::RunOptions nobody;
+  nobody.asNobody = true;
+  const ProgramResult r =
+    RunProgram({"render", in, dir.Path("out.wav"), "--save-state", dir.Path("root.state")}, nobody);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "corvalstrip render: --save-state " + dir.Path("root.state") + ": cannot write " +
+                     dir.Path("root.state") + ": Permission denied\n");
+  EXPECT_EQ(apptest::ReadBytes(dir.Path("root.state")), "root's own state");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "root.state"}));
 }
 
 struct KeptCase
@@ -536,6 +732,20 @@ INSTANTIATE_TEST_SUITE_P(
                   KeptCase{"another user's private file, replaced by root", false, true, 0600, true},
                   KeptCase{"a group-readable file of nobody's own", true, true, 0640, true},
                   KeptCase{"root's file that everyone may write, replaced by nobody", true, false, 0666, false}));
+
+// A link to nothing is there, and -n keeps it; it never "appeared while rendered".
+TEST(ExistingOutput, NoClobberKeepsALinkToNothingAndSaysWhatItIs)
+{
+  TempDir dir;
+  const std::string in = Input(dir);
+  ASSERT_EQ(symlink("gone.wav", dir.Path("out.wav").c_str()), 0);
+  const ProgramResult r = RunProgram({"render", in, dir.Path("out.wav"), "-n"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "corvalstrip render: " + in + ": the output " + dir.Path("out.wav") +
+                     " exists (a link to gone.wav, which is missing), and --no-clobber keeps it\n");
+  EXPECT_EQ(TypeOf(dir.Path("out.wav")), static_cast<mode_t>(S_IFLNK));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
 
 TEST(ExistingOutput, NoClobberRefusesToReplaceAnyExistingOutput)
 {

@@ -255,15 +255,15 @@ TEST_P(DamagedFile, IsRefusedAlikeByRenderAndShow)
   std::snprintf(message, sizeof message, c.message, path.c_str());
 
   ProgramResult r = RunProgram({"render", in, dir.Path("out.wav"), c.option, path});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("corvalstrip render: ") + message + "\n");
   r = RunProgram({"state", "save", dir.Path("out.preset"), c.option, path});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("corvalstrip state: ") + message + "\n");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"damaged", "in.wav"}));
 
   r = RunProgram({"state", "show", path});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("corvalstrip state: ") + message + "\n");
   EXPECT_EQ(r.out, "");
 }
@@ -306,10 +306,67 @@ TEST(StateCommand, AShortStateIsShownAsFarAsItGoesWithAWarning)
                      " ends early (40 bytes): it holds the first 3 of the 11 values\n");
 }
 
+// One rule tells a preset file from a saved state for every command: text holds no zero byte.
+// A stray control character (a bell in a comment) leaves a preset file a preset file.
+TEST(StateCommand, TextWithAStrayControlCharacterIsAPresetFileForEveryCommand)
+{
+  TempDir dir;
+  const std::string in = Input(dir);
+  WriteBytes(dir.Path("bell.preset"), "# a comment with a bell \x07 in it\nPreamp Gain = 4\n");
+  ProgramResult r = RunProgram({"state", "show", dir.Path("bell.preset")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SettingLines(r.out), (std::vector<std::string>{"Preamp Gain = 4.0 dB"}));
+  r = RunProgram({"render", in, dir.Path("out.wav"), "-q", "--preset", dir.Path("bell.preset")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  r = RunProgram({"render", in, dir.Path("state.wav"), "--state", dir.Path("bell.preset")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "corvalstrip render: the state file " + dir.Path("bell.preset") +
+                     " is text, not a saved state (a preset file is loaded with --preset)\n");
+}
+
+// A file with zero bytes that no saved state could be (a sound file, say) is neither, and both
+// ways of reading one refuse it.
+TEST(StateCommand, AFileThatIsNeitherTextNorAStateIsRefusedByShowAndPreset)
+{
+  TempDir dir;
+  const std::string wav = Input(dir);
+  ProgramResult r = RunProgram({"state", "show", wav});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("corvalstrip state: the state file " + wav + " is damaged: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = RunProgram({"state", "save", dir.Path("p"), "--preset", wav});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "corvalstrip state: the preset file " + wav +
+                     " is not text, so it is no preset file (a saved state is loaded with --state)\n");
+  EXPECT_FALSE(apptest::Exists(dir.Path("p")));
+}
+
+// state show names the file in its first line; a name with control characters is quoted there,
+// so that what it prints stays a preset file that reads back.
+TEST(StateCommand, ANameWithControlCharactersIsQuotedAndTheOutputReadsBack)
+{
+  TempDir dir;
+  const std::string odd = dir.Path("odd\nname\x1b.preset");
+  WriteBytes(odd, "Mid Gain = 2\n");
+  ProgramResult r = RunProgram({"state", "show", odd});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "# preset file \"" + dir.Path("odd\\nname\\x1b.preset") + "\"\nMid Gain = 2.0 dB\n");
+  WriteBytes(dir.Path("shown.preset"), r.out);
+  const ProgramResult again = RunProgram({"state", "show", dir.Path("shown.preset")});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(SettingLines(again.out), SettingLines(r.out));
+
+  const std::string state = dir.Path("odd\tstate");
+  ASSERT_EQ(RunProgram({"state", "save", "--binary", state}).exitCode, 0);
+  r = RunProgram({"state", "show", state});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("# saved state \"" + dir.Path("odd\\tstate") + "\"\n", 0), 0u) << r.out;
+}
+
 TEST(StateCommand, ANameThatIsNeitherAPresetNorAFileListsThePresets)
 {
   const ProgramResult r = RunProgram({"state", "show", "Drum Buss"});
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "corvalstrip state: there is no factory preset and no file \"Drum Buss\"; the factory presets are " +
                      app::FactoryPresetNames() + "\n");
 }

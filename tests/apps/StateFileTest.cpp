@@ -12,6 +12,8 @@
 #include <memory>
 #include <ostream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace corvalstrip;
 using namespace corvalstrip::app;
@@ -281,6 +283,69 @@ TEST(AtomicFile, ACommittedFileTakesTheFinalNameWithTheUsualPermissions)
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// A process that makes a named temporary file for path and ends (as a kill ends it) before it
+// can remove it; unless keepRunning, it has ended when this returns. Its number, or -1.
+pid_t LeaveATemporaryFile(const std::string& path, int keepRunning[2] = nullptr)
+{
+  const pid_t pid = fork();
+  if (pid == 0)
+  {
+    AtomicFile file;
+    std::string error;
+    if (!file.Create(path, error, false, true) || write(file.Fd(), "half a render", 13) != 13)
+      _exit(1);
+    if (keepRunning)
+    {
+      char byte = 0;
+      close(keepRunning[1]);
+      (void)!read(keepRunning[0], &byte, 1);
+    }
+    _exit(0); // no destructor runs: the file stays, as after SIGKILL
+  }
+  if (pid > 0 && !keepRunning)
+    waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// Where a folder has no unnamed files, a killed render leaves its hidden temporary file; the
+// next file made there removes those of ended processes and says so, and keeps those of
+// running ones.
+TEST(AtomicFile, ANamedTemporaryFileOfAnEndedProcessIsRemovedByTheNextOneInItsFolder)
+{
+  TempDir dir;
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t running = LeaveATemporaryFile(dir.Path("running.wav"), pipe);
+  ASSERT_GT(running, 0);
+  close(pipe[0]);
+  std::vector<std::string> names;
+  for (int i = 0; i < 500 && (names = dir.List()).empty(); ++i)
+    usleep(10000);
+  const pid_t ended = LeaveATemporaryFile(dir.Path("ended.wav"));
+  ASSERT_GT(ended, 0);
+  names = dir.List();
+  ASSERT_EQ(names.size(), 2u);
+  std::string endedName;
+  std::string runningName;
+  for (const std::string& name : names)
+    (name.rfind(".ended.wav." + std::to_string(ended) + "-", 0) == 0 ? endedName : runningName) = name;
+  ASSERT_FALSE(endedName.empty()) << names[0] << " " << names[1];
+  ASSERT_EQ(runningName.rfind(".running.wav." + std::to_string(running) + "-", 0), 0u) << runningName;
+  // A file of the same form from another machine, whose process numbers mean nothing here.
+  apptest::WriteBytes(dir.Path(".other.wav.999999999-00000000-0-0-0.part"), "another machine's");
+
+  {
+    AtomicFile next;
+    std::string error;
+    ASSERT_TRUE(next.Create(dir.Path("next.wav"), error, false, true)) << error;
+    EXPECT_EQ(next.Notes(), (std::vector<std::string>{"removed " + dir.Path(endedName) + ", which a render that was "
+                                                      "ended (process " + std::to_string(ended) + ") left unfinished"}));
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{".other.wav.999999999-00000000-0-0-0.part", runningName}));
+  close(pipe[1]);
+  waitpid(running, nullptr, 0);
 }
 
 } // namespace

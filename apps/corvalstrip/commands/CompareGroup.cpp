@@ -79,7 +79,7 @@ std::string Unquoted(std::string_view s)
 // ("Mid Gain=-6") or one of the group's own words: "label=TEXT" names the curve in the legend
 // (in double quotes it may hold commas), "state=FILE" loads a saved state and "preset=NAME" a
 // factory preset or a preset file, both before the group's settings, the preset over the state.
-bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
+SetupFault ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
 {
   bool any = false;
   std::vector<Setting> preset;
@@ -97,20 +97,20 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
     else if (SameWord(key, "state"))
     {
       if (!LoadState(value, curve, error))
-        return false;
+        return SetupFault::kFile;
     }
     else if (SameWord(key, "preset"))
     {
       preset.clear();
       if (!LoadPreset(value, preset, error))
-        return false;
+        return SetupFault::kFile;
       curve.preset = value;
     }
     else
     {
       Setting setting{};
       if (!ParseAssignment(item, setting, error))
-        return false;
+        return SetupFault::kValue;
       single.push_back(setting);
     }
   }
@@ -121,9 +121,9 @@ bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error)
   {
     error = "it holds no setting; write settings as --set takes them, separated by commas, e.g. "
             "\"Mid Freq=1.6kHz, Mid Gain=-6, label=cut\"";
-    return false;
+    return SetupFault::kValue;
   }
-  return true;
+  return SetupFault::kNone;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // separated by commas, and the name the legend gives a curve that has no label of its own.
 
 #include "Settings.h"
+#include "StripOptions.h"
 #include "StripResponse.h"
 
 #include <string>
@@ -29,7 +30,8 @@ struct CurveSetup
 // ("Mid Gain=-6") or one of the group's own words: "label=TEXT" names the curve in the legend
 // (in double quotes it may hold commas), "state=FILE" loads a saved state and "preset=NAME" a
 // factory preset or a preset file, both before the group's settings, the preset over the state.
-bool ParseGroup(std::string_view text, CurveSetup& curve, std::string& error);
+// Says what kind of fault the first wrong item is.
+SetupFault ParseGroup(std::string_view text, CurveSetup& curve, std::string& error);
 // "Mid Freq = 1.6kHz, Mid Gain = 6.0 dB", after the state file's and the preset's names when
 // there are any; "default settings" for none.
 std::string DefaultLabel(const CurveSetup& curve);

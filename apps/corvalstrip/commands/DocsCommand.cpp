@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "FactoryPresets.h"
 #include "ParamTable.h"
 #include "SectionCurves.h"
 #include "Settings.h"
@@ -105,6 +106,128 @@ std::string Synopsis(const CLI::App& cmd)
   return s;
 }
 
+// A command line for roff: its hyphens as hyphen-minus, its backslashes as themselves.
+std::string RoffCode(const std::string& line)
+{
+  std::string out;
+  for (char c : Roff(line))
+    out += c == '-' ? std::string("\\-") : std::string(1, c);
+  return out;
+}
+
+// The README's examples, each with what it does; a test holds them to the README.
+struct Example
+{
+  const char* what;
+  const char* line;
+};
+
+constexpr Example kExamples[] = {
+  {"Render a vocal with some drive, rumble removed, presence and air, into FLAC:",
+   "corvalstrip render vocal.wav vocal-strip.flac \\\n"
+   "    --preamp-gain 8 --highpass 80 --mid-freq 3.2k --mid-gain +3dB --high-gain 4"},
+  {"Render two takes into a folder, several at once, with the second preamp curve oversampled:",
+   "corvalstrip render take1.flac take2.flac -o processed/ --set \"Mic Pre=1\" --oversampling 1"},
+  {"Start from a factory preset and change one setting:",
+   "corvalstrip render kick.wav kick-strip.wav --preset \"Kick and Low End\" --low-gain 4"},
+  {"Filter a stream, from standard input to standard output:",
+   "cat take.wav | corvalstrip render - - --low-freq 110 --low-gain 2 > take-strip.wav"},
+  {"Save settings as a preset file, show what it holds and render with it:",
+   "corvalstrip state save vocal.preset --preset \"Warm Vocal\" --high-gain 2\n"
+   "corvalstrip state show vocal.preset\n"
+   "corvalstrip render take.wav take-strip.wav --preset vocal.preset"},
+  {"Save the 100-byte state that hosts store:", "corvalstrip state save --binary vocal.state --preset vocal.preset"},
+  {"Draw the response of a mid boost, and the editor as it opens:",
+   "corvalstrip response --set \"Mid Freq=1.6kHz\" --set \"Mid Gain=6\" -o mid.png\n"
+   "corvalstrip snapshot panel.png"},
+};
+
+// What the manual page says besides the commands: the rules for files, the exit status, the
+// environment and files the program uses, examples and related programs.
+std::string ManSections()
+{
+  std::string m;
+  m += ".SH \"FILES OF EVERY KIND\"\n"
+       ".TP\n\\fB\\-\\fR\n"
+       "Standard input as the input, standard output as the output (the closing lines then go to standard "
+       "error). \\fI/dev/stdin\\fR, \\fI/dev/stdout\\fR and \\fI/dev/fd/N\\fR are the program's own descriptors.\n"
+       ".TP\nTerminals\n"
+       "Sound is never read from or written to a terminal, under whatever name it is reached (\\fB\\-\\fR, "
+       "\\fI/dev/tty\\fR, \\fI/dev/pts/N\\fR, \\fI/dev/stdin\\fR, \\fI/dev/fd/N\\fR), and neither is the binary state "
+       "of \\fB\\-\\-save\\-state\\fR: that is a usage error. A standard stream that the shell closed is said to be "
+       "closed.\n"
+       ".TP\nFIFOs and devices\n"
+       "An output FIFO or device is written in place, never replaced: the whole file is made first (in "
+       "\\fBTMPDIR\\fR) and then sent, so that its reader gets a complete file even of a format that is finished by "
+       "seeking back (WAV, AIFF, FLAC). A FIFO or a pipe as the input is read to its end first. In a batch a FIFO "
+       "input takes its turn once its writer has written, so that one whose writer never comes holds up no other "
+       "file.\n"
+       ".TP\nSignals\n"
+       "Waiting for a FIFO's writer or reader, or for a pipe, never makes the program deaf: Ctrl\\-C, SIGTERM and "
+       "SIGHUP end it at once, with its usual message and exit status, and nothing is left behind. A batch that is "
+       "stopped names the file it cut off and counts those it had not started.\n"
+       ".SH \"NOTHING LOST\"\n"
+       "An output file appears whole or not at all. It is written into an unnamed file that vanishes with the "
+       "program however it ends, even killed with SIGKILL, and linked into place when complete. Where the file "
+       "system has no unnamed files, a hidden temporary file beside it (\\fI.NAME.PID\\-*.part\\fR) is renamed "
+       "instead; one that a killed render left is removed, with a warning, by the next render that writes into "
+       "its folder.\n"
+       ".PP\n"
+       "Before anything is read or written, every output (the sound files and the state of "
+       "\\fB\\-\\-save\\-state\\fR) is checked against every file of the run: an output that is an input, another "
+       "output, or the state or preset file read is refused, with \\fB\\-n\\fR or without. The state is written "
+       "only when every file was rendered, and the same way as they are.\n"
+       ".PP\n"
+       "An existing output file is replaced only where you may write it (a read-only file or another user's is "
+       "refused, as \\fBcp\\fR(1) refuses it), and keeps its mode, and its owner and group where you may set them. "
+       "\\fB\\-n\\fR (\\fB\\-\\-no\\-clobber\\fR) keeps every existing output file, sound or state; FIFOs, devices "
+       "and \\fB\\-\\fR are written as always.\n";
+  m += ".SH EXIT STATUS\n"
+       "One rule for every command and file:\n"
+       ".TP\n0\nThe command did what was asked.\n"
+       ".TP\n1\nA file could not be read, written or rendered, whatever its role (input, output, state, preset, "
+       "output folder): it is missing, damaged or of the wrong kind, may not be written, or exists where "
+       "\\fB\\-n\\fR keeps it. The message says which and why; the other files of a batch are still rendered.\n"
+       ".TP\n2\nA usage error, whatever the files hold: an unknown command or option, a missing argument, a value "
+       "that is not accepted, words that contradict each other (\\fB\\-\\-bits\\fR and the output's container, one "
+       "file named as two of a render's files), or a terminal named for sound. The message names the word; "
+       "nothing is read or written.\n"
+       ".TP\n128 + \\fIN\\fR\nEnded by signal \\fIN\\fR (Ctrl\\-C, SIGTERM, SIGHUP): nothing unfinished is left "
+       "behind.\n";
+  m += ".SH ENVIRONMENT\n"
+       ".TP\n\\fBTMPDIR\\fR\n"
+       "Where the program keeps what it reads from a stream (standard input, a FIFO, a pipe or a device) and what "
+       "it makes for an output that is a stream, in unnamed files that vanish with it; \\fI/tmp\\fR when unset.\n"
+       ".TP\n\\fBHOME\\fR, \\fBXDG_CONFIG_HOME\\fR\n"
+       "The Music folder, where the editor's artwork is also looked for: \\fBXDG_MUSIC_DIR\\fR in "
+       "\\fI$XDG_CONFIG_HOME/user\\-dirs.dirs\\fR (\\fI~/.config/user\\-dirs.dirs\\fR), else \\fI~/Music\\fR.\n"
+       ".TP\n\\fBDISPLAY\\fR\n"
+       "The X11 display that \\fBeditor\\fR opens its window on.\n";
+  m += ".SH FILES\n"
+       ".TP\nPresets and saved states\n"
+       "The factory presets are built into the program (\\fBcorvalstrip state presets\\fR lists them). A name given "
+       "to \\fB\\-\\-preset\\fR that is a factory preset's (in any case, its words separated by spaces, "
+       "\\fB\\-\\fR or \\fB_\\fR) is that preset; any other is a preset file, read where the name points, from the "
+       "current folder for a bare name (\\fI./NAME\\fR for a file that has a factory preset's name). "
+       "\\fB\\-\\-state\\fR reads a saved state the same way. A file with no zero byte is text, a preset file; any "
+       "other is read as a saved state, and one that is neither is refused by every command.\n"
+       ".TP\nThe editor's artwork\n"
+       "\\fB\\-\\-resources\\fR \\fIDIR\\fR; else the first of \\fIresources\\fR, \\fI../resources\\fR and "
+       "\\fI../share/corvalstrip/resources\\fR beside the program (\\fI/usr/share/corvalstrip/resources\\fR when "
+       "installed); then \\fIMusic/Corvalstrip/Resources\\fR in the Music folder.\n"
+       ".TP\n\\fI/usr/lib/corvalstrip/Corvalstrip.aaxplugin\\fR\n"
+       "The bundle that \\fBdescribe\\fR and \\fBeditor \\-\\-bundle\\fR load by default "
+       "(\\fIlib/corvalstrip\\fR beside the program's \\fIbin\\fR folder).\n"
+       ".TP\n\\fI/usr/lib/lv2/corvalstrip.lv2\\fR, \\fI~/.lv2/corvalstrip.lv2\\fR\n"
+       "The LV2 plug-ins, for hosts.\n";
+  m += ".SH EXAMPLES\n";
+  for (const Example& example : kExamples)
+    m += ".PP\n" + Roff(example.what) + "\n.PP\n.RS 4\n.nf\n" + RoffCode(example.line) + "\n.fi\n.RE\n";
+  m += ".SH \"SEE ALSO\"\n"
+       ".BR sox (1),\n.BR sndfile\\-info (1),\n.BR lv2apply (1),\n.BR lv2info (1),\n.BR jalv (1)\n";
+  return m;
+}
+
 // The gain knobs' marks against what the sections give, as corvalstrip response --table prints
 // them, in a block set as it stands.
 std::string KnobMarksSection()
@@ -183,33 +306,31 @@ std::string ManPage(CLI::App& app, const std::string& version)
     }
   }
   m += KnobMarksSection();
-  m += ".SH EXIT STATUS\n"
-       ".TP\n0\nThe command did what was asked.\n"
-       ".TP\n1\nA file could not be read or written, or a render failed; the message says which and why.\n"
-       ".TP\n2\nA usage error: an unknown command or option, a missing argument or a value that is not "
-       "accepted. The message names the word.\n"
-       ".TP\n128 + \\fIN\\fR\nEnded by signal \\fIN\\fR (Ctrl\\-C, SIGTERM, SIGHUP): nothing unfinished is left "
-       "behind.\n";
+  m += ManSections();
   return m;
 }
 
-// The values to offer after an option: its validator's choices, or the display texts of the
-// parameter it sets (those without spaces, which a shell would split).
+// The values to offer after an option: its check's choices, or for a parameter the display
+// texts (those without spaces, which a shell would split) and, for a switch, the words it takes.
 std::vector<std::string> Offered(const CLI::Option& opt)
 {
   std::vector<std::string> offered = Choices(opt);
-  if (!offered.empty() || opt.get_lnames().empty())
+  if (!offered.empty() || opt.get_lnames().empty() || opt.get_group() != "Parameters")
     return offered;
   const int index = FindParam(opt.get_lnames().front());
   if (index < 0)
     return offered;
   const ParamSpec& param = kParamTable[static_cast<size_t>(index)];
+  if (IsSwitch(index))
+    offered = {"0", "1"};
   for (int t = 0; t < param.nTexts; ++t)
   {
     const std::string text = param.texts[static_cast<size_t>(t)];
     if (text.find(' ') == std::string::npos)
       offered.push_back(text);
   }
+  if (IsSwitch(index))
+    offered.insert(offered.end(), SwitchWords().begin(), SwitchWords().end());
   return offered;
 }
 
@@ -236,24 +357,102 @@ std::string OptionWords(const CLI::App& cmd)
   return Words(names);
 }
 
+// A value a preset is named by: a factory preset's name or a preset file.
+bool NamesAPreset(const std::string& value)
+{
+  return value == "NAME|FILE";
+}
+
+// The completion of one command that has no commands of its own: the values of the option
+// just typed, its options, and its files or presets.
+std::string CommandCompletion(CLI::App& cmd, const std::string& indent)
+{
+  std::string b = indent + "case $prev in\n";
+  std::string positional;
+  for (const CLI::Option* opt : cmd.get_options())
+  {
+    const std::string value = ValueName(*opt);
+    if (opt->get_positional())
+    {
+      if (positional.empty() && (value == "FILE" || value == "DIR" || NamesAPreset(value)))
+        positional = NamesAPreset(value) ? "_corvalstrip_presets" : "_filedir";
+      continue;
+    }
+    if (!TakesValue(*opt))
+      continue;
+    std::string names;
+    for (const std::string& s : opt->get_snames())
+      names += (names.empty() ? "" : "|") + std::string("-") + s;
+    for (const std::string& l : opt->get_lnames())
+      names += (names.empty() ? "" : "|") + std::string("--") + l;
+    const std::vector<std::string> offered = Offered(*opt);
+    std::string action;
+    if (!offered.empty())
+      action = "COMPREPLY=($(compgen -W '" + Words(offered) + "' -- \"$cur\"))";
+    else if (NamesAPreset(value))
+      action = "_corvalstrip_presets";
+    else if (value == "FILE")
+      action = "_filedir";
+    else if (value == "DIR")
+      action = "_filedir -d";
+    else
+      action = ":";
+    b += indent + "    " + names + ")\n" + indent + "        " + action + "\n" + indent + "        return\n" + indent +
+         "        ;;\n";
+  }
+  b += indent + "esac\n" + indent + "$split && return\n" + indent + "if [[ $cur == -* ]]; then\n" + indent +
+       "    COMPREPLY=($(compgen -W '" + OptionWords(cmd) + "' -- \"$cur\"))\n" + indent + "    return\n" + indent +
+       "fi\n";
+  if (!positional.empty())
+    b += indent + positional + "\n";
+  b += indent + "return\n";
+  return b;
+}
+
+// A name for the shell between $'...': backslashes and single quotes escaped.
+std::string ShellQuoted(const std::string& text)
+{
+  std::string out;
+  for (const char c : text)
+    out += c == '\\' || c == '\'' ? std::string("\\") + c : std::string(1, c);
+  return out;
+}
+
 std::string BashCompletion(CLI::App& app)
 {
-  std::vector<std::string> commands;
-  for (const CLI::App* cmd : VisibleCommands(app))
-    commands.push_back(cmd->get_name());
+  const std::vector<std::string> commands = CommandNames(app);
+  std::string presets;
+  for (const FactoryPreset& preset : kFactoryPresets)
+    presets += (presets.empty() ? "" : "\\n") + ShellQuoted(preset.name);
 
   std::string b;
   b += "# bash completion for corvalstrip, made from the program's own command line.\n"
+       "\n"
+       "# The factory presets by name (readline quotes their spaces) and preset files. The word is\n"
+       "# taken as typed, less an opening quote and a backslash before each space, never evaluated.\n"
+       "_corvalstrip_presets()\n"
+       "{\n"
+       "    local IFS=$'\\n' word=${cur#[\\\"\\']}\n"
+       "    word=${word//\\\\ / }\n"
+       "    compopt -o filenames 2>/dev/null\n"
+       "    COMPREPLY=($(compgen -W $'" + presets + "' -- \"$word\"))\n"
+       "    _filedir\n"
+       "}\n"
+       "\n"
        "_corvalstrip()\n"
        "{\n"
        "    local cur prev words cword split\n"
        "    _init_completion -s || return\n"
        "\n"
-       "    local command=\"\" i\n"
+       "    # The command, and the command of a command (state show) or the command help is asked about.\n"
+       "    local command=\"\" sub=\"\" i\n"
        "    for ((i = 1; i < cword; i++)); do\n"
        "        if [[ ${words[i]} != -* ]]; then\n"
-       "            command=${words[i]}\n"
-       "            break\n"
+       "            if [[ -z $command ]]; then\n"
+       "                command=${words[i]}\n"
+       "            elif [[ -z $sub ]]; then\n"
+       "                sub=${words[i]}\n"
+       "            fi\n"
        "        fi\n"
        "    done\n"
        "\n"
@@ -263,54 +462,36 @@ std::string BashCompletion(CLI::App& app)
        "            return\n"
        "            ;;\n"
        "        help)\n"
-       "            COMPREPLY=($(compgen -W '" + Words(commands) + "' -- \"$cur\"))\n"
+       "            case $sub in\n";
+  for (CLI::App* cmd : VisibleCommands(app))
+    if (!CommandNames(*cmd).empty())
+      b += "                " + cmd->get_name() + ")\n"
+           "                    COMPREPLY=($(compgen -W '" + Words(CommandNames(*cmd)) + "' -- \"$cur\"))\n"
+           "                    ;;\n";
+  b += "                \"\")\n"
+       "                    COMPREPLY=($(compgen -W '" + Words(commands) + "' -- \"$cur\"))\n"
+       "                    ;;\n"
+       "            esac\n"
        "            return\n"
        "            ;;\n";
   for (CLI::App* cmd : VisibleCommands(app))
   {
     if (cmd->get_name() == "help")
       continue;
-    b += "        " + cmd->get_name() + ")\n"
-         "            case $prev in\n";
-    bool takesFiles = false;
-    for (const CLI::Option* opt : cmd->get_options())
+    b += "        " + cmd->get_name() + ")\n";
+    const std::vector<std::string> subs = CommandNames(*cmd);
+    if (subs.empty())
     {
-      const std::string value = ValueName(*opt);
-      if (opt->get_positional())
-      {
-        takesFiles = takesFiles || value == "FILE" || value == "DIR";
-        continue;
-      }
-      if (!TakesValue(*opt))
-        continue;
-      std::string names;
-      for (const std::string& s : opt->get_snames())
-        names += (names.empty() ? "" : "|") + std::string("-") + s;
-      for (const std::string& l : opt->get_lnames())
-        names += (names.empty() ? "" : "|") + std::string("--") + l;
-      const std::vector<std::string> offered = Offered(*opt);
-      std::string action;
-      if (!offered.empty())
-        action = "COMPREPLY=($(compgen -W '" + Words(offered) + "' -- \"$cur\"))";
-      else if (value == "FILE")
-        action = "_filedir";
-      else if (value == "DIR")
-        action = "_filedir -d";
-      else
-        action = ":";
-      b += "                " + names + ")\n"
-           "                    " + action + "\n"
-           "                    return\n"
-           "                    ;;\n";
+      b += CommandCompletion(*cmd, "            ") + "            ;;\n";
+      continue;
     }
+    b += "            case $sub in\n";
+    for (CLI::App* sub : VisibleCommands(*cmd))
+      b += "                " + sub->get_name() + ")\n" + CommandCompletion(*sub, "                    ") +
+           "                    ;;\n";
     b += "            esac\n"
-         "            $split && return\n"
-         "            if [[ $cur == -* ]]; then\n"
-         "                COMPREPLY=($(compgen -W '" + OptionWords(*cmd) + "' -- \"$cur\"))\n"
-         "                return\n"
-         "            fi\n";
-    b += takesFiles ? "            _filedir\n" : "";
-    b += "            return\n"
+         "            COMPREPLY=($(compgen -W '" + Words(subs) + " " + OptionWords(*cmd) + "' -- \"$cur\"))\n"
+         "            return\n"
          "            ;;\n";
   }
   b += "    esac\n"
@@ -326,8 +507,8 @@ void AddDocsCommand(CLI::App& app, Outcome& outcome)
   auto kind = std::make_shared<std::string>();
   auto path = std::make_shared<std::string>();
   CLI::App* cmd = app.add_subcommand("docs", "Write the manual page or the bash completion")->group("");
-  cmd->add_option("kind", *kind, "man or bash-completion")->required()->check(CLI::IsMember({"man", "bash-completion"}));
-  cmd->add_option("file", *path, "Where to write it")->required();
+  cmd->add_option("kind", *kind, "man or bash-completion")->required()->check(OneOf({"man", "bash-completion"}));
+  cmd->add_option("file", *path, "Where to write it")->required()->type_name("FILE");
   cmd->callback([&app, kind, path, &outcome] {
     const std::string text = *kind == "man" ? ManPage(app, app.version()) : BashCompletion(app);
     std::string error;

@@ -5,6 +5,7 @@
 // gives the editor its window, its user-interface thread and its periodic call as a host does.
 
 #include "AAXHostWindow.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "EditorSession.h"
 #include "IGraphics.h"
@@ -142,9 +143,10 @@ int RunBundleEditor(const EditorCommandOptions& o)
 {
   // The settings are read against the strip's parameters, then handed to the host as a host
   // hands over automation: normalised, by host ID.
-  std::unique_ptr<Corvalstrip> mirror = MakeEditorInstance(kCommand, "", o.settings);
+  int refused = 0;
+  std::unique_ptr<Corvalstrip> mirror = MakeEditorInstance(kCommand, "", o.settings, refused);
   if (!mirror)
-    return 1;
+    return refused;
   std::string error;
   std::shared_ptr<aaxhost::Bundle> bundle = aaxhost::Bundle::Load(o.bundle, error);
   if (!bundle)
@@ -207,9 +209,10 @@ int RunEditor(const EditorCommandOptions& o)
 {
   if (!o.bundle.empty())
     return RunBundleEditor(o);
-  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings);
+  int refused = 0;
+  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings, refused);
   if (!plug)
-    return 1;
+    return refused;
   std::string error;
 
   Display* display = XOpenDisplay(nullptr);
@@ -295,7 +298,7 @@ void AddEditorCommand(CLI::App& app, Outcome& outcome)
                                                "(changes are printed; close the window or press Ctrl-C to quit)");
   options->settings.AddTo(*cmd);
   CLI::Option* resources =
-    cmd->add_option("--resources", options->resources, "The folder that holds the artwork files");
+    cmd->add_option("--resources", options->resources, "The folder that holds the artwork files")->type_name("DIR");
   cmd->add_option("--bundle", options->bundle,
                   "Open the editor of a built plug-in bundle (Corvalstrip.aaxplugin) through the host simulator, "
                   "as a host would; it uses the bundle's own artwork")

@@ -1,5 +1,6 @@
 #include "EditorSession.h"
 
+#include "CommandLine.h"
 #include "Settings.h"
 
 #include <sys/stat.h>
@@ -18,18 +19,20 @@ bool IsDirectory(const std::string& path)
 }
 
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
-                                                const StripOptions& settings)
+                                                const StripOptions& settings, int& exitCode)
 {
   if (!resources.empty() && !IsDirectory(resources))
   {
     ReportError(command, "--resources " + resources + " is not a folder");
+    exitCode = kFileExit;
     return nullptr;
   }
   StripSetup setup;
   std::string error;
-  if (!settings.Resolve(setup, error))
+  if (const SetupFault fault = settings.Resolve(setup, error); fault != SetupFault::kNone)
   {
     ReportError(command, error);
+    exitCode = ExitCodeOf(fault);
     return nullptr;
   }
   std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));

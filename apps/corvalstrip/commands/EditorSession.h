@@ -25,9 +25,10 @@ struct EditorOptions
 bool IsDirectory(const std::string& path);
 
 // A new instance with the settings applied, for a command that shows its editor; nullptr
-// after a message on stderr when the artwork folder is not one or a setting is wrong.
+// after a message on stderr, with the command's exit code, when the artwork folder is not one or
+// a setting is wrong.
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
-                                                const StripOptions& settings);
+                                                const StripOptions& settings, int& exitCode);
 
 // Makes the instance's editor factory apply the options to every context it makes.
 void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options);

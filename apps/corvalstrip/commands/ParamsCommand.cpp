@@ -1,6 +1,7 @@
 // corvalstrip params: every parameter as a host sees it, with its value after the settings, and
 // what the gain knobs then do, measured through the strip.
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Corvalstrip.h"
 #include "HostParamID.h"
@@ -96,10 +97,10 @@ int RunParams(const ParamsArgs& args)
   constexpr const char* kPrefix = "corvalstrip params: ";
   StripSetup setup;
   std::string error;
-  if (!args.settings.Resolve(setup, error))
+  if (const SetupFault fault = args.settings.Resolve(setup, error); fault != SetupFault::kNone)
   {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-    return 2;
+    return ExitCodeOf(fault);
   }
   std::unique_ptr<Corvalstrip> plug(MakePlug(iplug::InstanceInfo{}));
   args.settings.Apply(*plug, setup, kPrefix);

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ProgressBar.h"
+#include "RenderPlan.h"
 #include "RenderPool.h"
 #include "Renderer.h"
 #include "Settings.h"
@@ -13,7 +14,6 @@
 #include "Streams.h"
 #include "StripOptions.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -21,8 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -91,33 +89,42 @@ struct RenderArgs
 
 constexpr const char* kPrefix = "corvalstrip render: ";
 
-int UsageError(const std::string& message)
+int Refuse(const std::string& message, int exitCode)
 {
-  std::fprintf(stderr, "%s%s\n", kPrefix, message.c_str());
-  return kUsageExit;
+  std::fprintf(stderr, "%s%s\n", kPrefix, OneLine(message).c_str());
+  return exitCode;
 }
 
-bool IsFolder(const std::string& path)
+// The files of a batch that a stop cut off are named one by one (RenderFile says how far each
+// came); those it found not yet started (waiting for their turn, or for their writer) are
+// counted.
+void ReportResults(const RenderArgs& args, const std::vector<RenderTask>& tasks,
+                   const std::vector<RenderResult>& results, const std::vector<bool>& started, FILE* report,
+                   const std::string& settingsNote, size_t& failed)
 {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// In a folder of outputs each file keeps its name; a new container brings its extension.
-std::string OutputName(const std::string& in, int container)
-{
-  const std::string name = NameOf(in);
-  if (!container)
-    return name;
-  const size_t dot = name.find_last_of('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  return stem + "." + ExtensionOf(container);
-}
-
-// Whether the path is this program's standard output, under any of its names.
-bool IsStandardOutput(const std::string& path)
-{
-  return path == "-" || DescriptorNamed(path) == STDOUT_FILENO;
+  size_t notStarted = 0;
+  for (size_t i = 0; i < tasks.size(); ++i)
+  {
+    const RenderResult& r = results[i];
+    const std::string in = tasks[i].in == "-" ? "standard input" : tasks[i].in;
+    for (const std::string& warning : r.warnings)
+      std::fprintf(stderr, "%swarning: %s\n", kPrefix, OneLine(in + ": " + warning).c_str());
+    if (r.ok)
+    {
+      if (!args.quiet)
+        std::fprintf(report, "%s\n", OneLine(Summary(r, tasks[i].in, tasks[i].out) + settingsNote).c_str());
+      continue;
+    }
+    ++failed;
+    if (r.interrupted && !started[i] && tasks.size() > 1)
+      ++notStarted;
+    else
+      std::fprintf(stderr, "%s%s\n", kPrefix, OneLine(in + ": " + r.error).c_str());
+  }
+  if (notStarted > 0)
+    std::fprintf(stderr, "%sinterrupted; %zu of the %zu files %s not started, and nothing was written for %s\n",
+                 kPrefix, notStarted, tasks.size(), notStarted == 1 ? "was" : "were",
+                 notStarted == 1 ? "it" : "them");
 }
 
 int RunRender(RenderArgs& args)
@@ -126,8 +133,8 @@ int RunRender(RenderArgs& args)
   // before playback.
   StripSetup setup;
   std::string error;
-  if (!args.strip.Resolve(setup, error))
-    return UsageError(error);
+  if (const SetupFault fault = args.strip.Resolve(setup, error); fault != SetupFault::kNone)
+    return Refuse(error, ExitCodeOf(fault));
 
   RenderOptions options;
   options.blockSize = args.block;
@@ -139,98 +146,52 @@ int RunRender(RenderArgs& args)
   options.compression = args.compression;
   options.noClobber = args.noClobber;
 
-  // What to render where.
-  std::vector<RenderTask> tasks;
-  if (args.outDir.empty())
-  {
-    if (args.files.size() != 2)
-      return UsageError("give an input and an output file (IN OUT), or several inputs with -o DIR");
-    if (!CheckOutputName(args.files[1], options.container, true, error))
-      return UsageError(error);
-    tasks.push_back({args.files[0], args.files[1]});
-  }
-  else
-  {
-    if (!IsFolder(args.outDir))
-      return UsageError("the output folder " + args.outDir + " does not exist");
-    const std::string folder = args.outDir.back() == '/' ? args.outDir : args.outDir + "/";
-    for (const std::string& in : args.files)
-    {
-      if (in == "-")
-        return UsageError("- (standard input) has no name to give its output in " + args.outDir +
-                          "; render it with IN OUT");
-      tasks.push_back({in, folder + OutputName(in, options.container), true});
-    }
-  }
-  if (tasks.size() == 1 && tasks[0].in == "-" && isatty(STDIN_FILENO))
-    return UsageError("standard input is a terminal, not a sound file; pipe one into it, or name the input file");
-  const bool toStandardOutput = std::any_of(tasks.begin(), tasks.end(), [](const RenderTask& t) {
-    return IsStandardOutput(t.out);
-  });
-  if (toStandardOutput && isatty(STDOUT_FILENO))
-    return UsageError("standard output is a terminal; redirect it into a file or a pipe, or name the output file");
-  const bool stateToStandardOutput = !args.stateOut.empty() && IsStandardOutput(args.stateOut);
-  if (toStandardOutput && stateToStandardOutput)
-    return UsageError("--save-state " + args.stateOut + " would mix the state into the sound on standard output");
+  // What to render where, every output checked against every file of the run before anything
+  // is read or written.
+  RenderRequest request;
+  request.files = args.files;
+  request.outDir = args.outDir;
+  request.container = options.container;
+  request.bits = args.bits;
+  request.noClobber = args.noClobber;
+  request.stateIn = args.strip.StatePath();
+  request.presetIn = args.strip.PresetPath();
+  request.stateOut = args.stateOut;
+  RenderPlan plan;
+  int planned = 0;
+  if (!plan.Make(request, error, planned))
+    return Refuse(error, planned);
+  const std::vector<RenderTask>& tasks = plan.Tasks();
   // The closing lines go where the sound (or the state) does not, and so does whatever a
   // library prints.
-  FILE* report = toStandardOutput || stateToStandardOutput ? stderr : stdout;
+  FILE* report = plan.SoundToStandardOutput() || plan.StateToStandardOutput() ? stderr : stdout;
   std::optional<StdioOutputToStandardError> soundOnly;
-  if (toStandardOutput || stateToStandardOutput)
+  if (plan.SoundToStandardOutput() || plan.StateToStandardOutput())
     soundOnly.emplace();
 
-  const std::string& stateIn = args.strip.StatePath();
-  const std::string presetIn = args.strip.PresetPath();
   std::string changed;
+  PendingStateFile stateOut;
   {
     std::unique_ptr<Corvalstrip> strip(MakePlug(iplug::InstanceInfo{}));
     args.strip.Apply(*strip, setup, kPrefix);
     for (const std::string& note : NotesOnSettings(setup.settings, *strip))
       std::fprintf(stderr, "%snote: %s\n", kPrefix, note.c_str());
     changed = ChangedSettings(*strip);
-    if (!args.stateOut.empty())
-    {
-      for (const RenderTask& task : tasks)
-        if (SameFile(args.stateOut, task.in))
-          return UsageError("--save-state " + args.stateOut + " would overwrite the input " + task.in);
-      if (!WriteStateFile(args.stateOut, *strip, error))
-        return UsageError(error);
-    }
+    // Made now and put in place only once every file has been rendered.
+    if (!args.stateOut.empty() && !stateOut.Open(args.stateOut, *strip, args.noClobber, error))
+      return Refuse("--save-state " + args.stateOut + ": " + error, kFileExit);
   }
 
-  // Outputs that would overwrite something of this run are refused before anything starts.
-  std::vector<RenderResult> refused(tasks.size());
-  std::vector<bool> isRefused(tasks.size(), false);
-  for (size_t i = 0; i < tasks.size(); ++i)
-  {
-    for (size_t j = 0; j < i && !isRefused[i]; ++j)
-      if (tasks[j].out == tasks[i].out)
-      {
-        isRefused[i] = true;
-        refused[i].error = "its output " + tasks[i].out + " would replace that of " + tasks[j].in;
-      }
-    if (!isRefused[i] && ((!stateIn.empty() && SameFile(tasks[i].out, stateIn)) ||
-                          (!args.stateOut.empty() && SameFile(tasks[i].out, args.stateOut))))
-    {
-      isRefused[i] = true;
-      refused[i].error = "its output " + tasks[i].out + " is the state file";
-    }
-    if (!isRefused[i] && !presetIn.empty() && SameFile(tasks[i].out, presetIn))
-    {
-      isRefused[i] = true;
-      refused[i].error = "its output " + tasks[i].out + " is the preset file";
-    }
-  }
   std::vector<RenderTask> toRun;
   std::vector<size_t> runIndex;
   for (size_t i = 0; i < tasks.size(); ++i)
-    if (!isRefused[i])
+    if (plan.Refused()[i].empty())
     {
       toRun.push_back(tasks[i]);
       runIndex.push_back(i);
     }
 
-  const int jobs = args.jobs > 0 ? args.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int jobs = args.jobs > 0 ? args.jobs : UsableCores();
   const bool showProgress = !args.quiet && isatty(STDERR_FILENO);
   std::vector<RenderProgress> progress(toRun.size());
   std::vector<RenderResult> ran;
@@ -246,32 +207,41 @@ int RunRender(RenderArgs& args)
     bar.Clear();
   }
 
-  std::vector<RenderResult> results = std::move(refused);
+  std::vector<RenderResult> results(tasks.size());
+  std::vector<bool> started(tasks.size(), true);
+  for (size_t i = 0; i < tasks.size(); ++i)
+    results[i].error = plan.Refused()[i];
   for (size_t k = 0; k < ran.size(); ++k)
+  {
     results[runIndex[k]] = std::move(ran[k]);
+    started[runIndex[k]] = progress[k].started.load(std::memory_order_relaxed);
+  }
 
   const std::string settingsNote = "; settings: " + (changed.empty() ? std::string("all at their defaults") : changed);
   size_t failed = 0;
-  for (size_t i = 0; i < tasks.size(); ++i)
-  {
-    const RenderResult& r = results[i];
-    const std::string in = tasks[i].in == "-" ? "standard input" : tasks[i].in;
-    for (const std::string& warning : r.warnings)
-      std::fprintf(stderr, "%swarning: %s: %s\n", kPrefix, in.c_str(), warning.c_str());
-    if (r.ok)
-    {
-      if (!args.quiet)
-        std::fprintf(report, "%s%s\n", Summary(r, tasks[i].in, tasks[i].out).c_str(), settingsNote.c_str());
-    }
-    else
-    {
-      ++failed;
-      std::fprintf(stderr, "%s%s: %s\n", kPrefix, in.c_str(), r.error.c_str());
-    }
-  }
+  ReportResults(args, tasks, results, started, report, settingsNote, failed);
   if (tasks.size() > 1 && !args.quiet)
     std::fprintf(report, "rendered %zu of %zu files into %s; %zu failed\n", tasks.size() - failed, tasks.size(),
                  args.outDir.c_str(), failed);
+
+  // The state of a render that did not succeed is not saved.
+  int exitCode = failed ? kFileExit : 0;
+  if (!args.stateOut.empty())
+  {
+    if (failed || stop.Signal())
+    {
+      stateOut.Abandon();
+      std::fprintf(stderr, "%s\n",
+                   OneLine(kPrefix + ("--save-state " + args.stateOut + ": not written, as the render ") +
+                           (stop.Signal() ? "was interrupted" : "did not succeed"))
+                     .c_str());
+    }
+    else if (stateOut.Commit(&stop, error) == Step::kFailed)
+    {
+      std::fprintf(stderr, "%s\n", OneLine(kPrefix + ("--save-state " + args.stateOut + ": " + error)).c_str());
+      exitCode = kFileExit;
+    }
+  }
   std::fflush(stdout);
   std::fflush(stderr);
 
@@ -282,7 +252,7 @@ int RunRender(RenderArgs& args)
     std::raise(sig);
     return 128 + sig;
   }
-  return failed ? 1 : 0;
+  return exitCode;
 }
 
 } // namespace
@@ -304,9 +274,9 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
                   "Render every input into this existing folder, under its own name, several at once")
     ->type_name("DIR");
   cmd->add_option("--block", args->block,
-                  "Host block size in frames (default 512). The strip updates its filter coefficients once "
-                  "per block, so results depend on it")
-    ->check(CLI::Range(kMinBlockSize, kMaxBlockSize))
+                  "Host block size in frames, 1 to 65536 (default 512). The strip updates its filter coefficients "
+                  "once per block, so results depend on it")
+    ->check(WholeNumber(kMinBlockSize, kMaxBlockSize))
     ->type_name("N");
   cmd->add_flag("--no-compensate", args->noCompensate,
                 "Write the stream a host would record, latency included, as long as the input. By default "
@@ -314,11 +284,11 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
                 "with silence");
   cmd->add_option("--format", args->format,
                   "Output container (default: the one the output name's extension picks, else the input's)")
-    ->check(CLI::IsMember(FormatNames(), CLI::ignore_case))
+    ->check(OneOf(FormatNames(), true))
     ->type_name("NAME");
   cmd->add_option("--bits", args->bits,
                   "Output sample format: 16 or 24 (integer PCM) or 32 (32-bit float); default: the input's")
-    ->check(CLI::IsMember({16, 24, 32}))
+    ->check(OneOf({"16", "24", "32"}))
     ->type_name("N");
   cmd->add_flag("--dither", args->dither,
                 "Add TPDF dither at the output word length to 8-, 16- and 24-bit output (from a fixed seed). "
@@ -326,17 +296,18 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
   cmd->add_option("--quality", args->quality,
                   "Quality of Ogg Vorbis, Opus and MP3 output, from 0 (smallest file) to 10 (best sound); "
                   "default: the encoder's own (4 for Vorbis)")
-    ->check(CLI::Range(0.0, kMaxQuality))
+    ->check(Number(0.0, kMaxQuality))
     ->type_name("Q");
   cmd->add_option("--compression", args->compression,
                   "Compression of FLAC output, from 0 (fastest) to 8 (smallest file), as flac -0 to -8; "
                   "default 5. The sound is the same at every level")
-    ->check(CLI::Range(0, kMaxCompression))
+    ->check(WholeNumber(0, kMaxCompression))
     ->type_name("N");
   cmd->add_option("--save-state", args->stateOut, "Save the state, after the settings, to this file")
     ->type_name("FILE");
-  cmd->add_option("--jobs", args->jobs, "Files rendered at once with -o (default: the number of cores)")
-    ->check(CLI::Range(1, 1024))
+  cmd->add_option("--jobs", args->jobs,
+                  "Files rendered at once with -o, 1 to 1024 (default: the number of cores the program may run on)")
+    ->check(WholeNumber(1, 1024))
     ->type_name("N");
   cmd->add_flag("-n,--no-clobber", args->noClobber,
                 "Refuse to replace an output file that exists (FIFOs, devices and - are written as always)");

@@ -4,6 +4,7 @@
 // knobs' marks give.
 
 #include "AtomicFile.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "CompareGroup.h"
 #include "Corvalstrip.h"
@@ -167,8 +168,11 @@ int Prepare(const ResponseArgs& args, Job& job)
 {
   std::string error;
   CurveSetup main;
-  if (!args.strip.Resolve(main.setup, error, &main.presetSettings))
-    return UsageError(error);
+  if (const SetupFault fault = args.strip.Resolve(main.setup, error, &main.presetSettings); fault != SetupFault::kNone)
+  {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return ExitCodeOf(fault);
+  }
   main.stateFile = args.strip.StatePath();
   main.preset = args.strip.Preset();
   main.label = args.label;
@@ -181,8 +185,11 @@ int Prepare(const ResponseArgs& args, Job& job)
   for (const std::string& group : args.compare)
   {
     CurveSetup curve;
-    if (!ParseGroup(group, curve, error))
-      return UsageError("--compare \"" + group + "\": " + error);
+    if (const SetupFault fault = ParseGroup(group, curve, error); fault != SetupFault::kNone)
+    {
+      UsageError("--compare \"" + group + "\": " + error);
+      return ExitCodeOf(fault);
+    }
     curve.values = ValuesOf(curve);
     job.curves.push_back(std::move(curve));
   }
@@ -214,7 +221,10 @@ int Prepare(const ResponseArgs& args, Job& job)
   if (args.out == "-" && !job.csv && isatty(STDOUT_FILENO))
     return UsageError("standard output is a terminal; give -o FILE for the PNG, or redirect the output");
   if (!args.out.empty() && IsDirectory(args.out))
-    return UsageError("-o " + args.out + " is a folder; give the name of the file to write");
+  {
+    UsageError("-o " + args.out + " is a folder; give the name of the file to write");
+    return kFileExit;
+  }
   if (!args.out.empty() && args.out != "-")
     for (const CurveSetup& curve : job.curves)
     {
@@ -432,7 +442,8 @@ void AddResponseCommand(CLI::App& app, Outcome& outcome)
                   "Measure the response at a driven level instead of as a small signal: sines of this peak level "
                   "(dBFS, -90 to 0), one frequency after the other, through one instance of the strip, so that the "
                   "preamp's drive shows")
-    ->type_name("DBFS");
+    ->type_name("DBFS")
+    ->check(Number());
   cmd->add_flag("--table", args->table,
                 "Print the gain knobs' marks against what the sections give at them (the low shelf's plateau, the mid "
                 "bell's peak, the high shelf at the top of the band), measured through the strip at --rate, as a "
@@ -441,11 +452,13 @@ void AddResponseCommand(CLI::App& app, Outcome& outcome)
                 "Add charts of the preamp against the input level, -60 to 0 dBFS, for \"Mic Pre\" 0 and 1, at the "
                 "command's own settings (its \"Preamp Gain\" is the drive): THD (%) with 1 % and 10 % marked, the "
                 "output level (the compression), and the 2nd to 5th harmonics (dBc) of each curve");
-  cmd->add_option("--tone", args->tone, "The sine of --harmonics, in Hz (default 1000)")->type_name("HZ");
-  cmd->add_option("--rate", args->rate, "The sample rate the strip runs at, in Hz (default 48000)")->type_name("HZ");
+  cmd->add_option("--tone", args->tone, "The sine of --harmonics, in Hz (default 1000)")->type_name("HZ")->check(Number());
+  cmd->add_option("--rate", args->rate, "The sample rate the strip runs at, in Hz (default 48000)")
+    ->type_name("HZ")
+    ->check(Number());
   cmd->add_option("--points", args->points,
                   "Frequencies from 20 Hz to 20 kHz, evenly spaced on a logarithmic scale (default 241: 1/24 octave)")
-    ->check(CLI::Range(2, kMaxPoints))
+    ->check(WholeNumber(2, kMaxPoints))
     ->type_name("N");
   cmd->add_option("--size", args->size, "The size of each chart in pixels (default 960x540)")->type_name("WxH");
   args->strip.AddTo(*cmd);

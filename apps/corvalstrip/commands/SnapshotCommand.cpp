@@ -1,5 +1,6 @@
 // corvalstrip snapshot: the editor drawn into a PNG file, without a window.
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "CorvalstripLayout.h"
 #include "EditorSession.h"
@@ -60,15 +61,16 @@ int RunSnapshot(const SnapshotOptions& o)
     ReportError(kCommand, o.out + " is a folder; give the name of the PNG file to write");
     return 1;
   }
-  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings);
+  int refused = 0;
+  std::unique_ptr<Corvalstrip> plug = MakeEditorInstance(kCommand, o.resources, o.settings, refused);
   if (!plug)
-    return 1;
+    return refused;
   std::string error;
   int bubbleParam = -1;
   if (!o.bubble.empty() && (bubbleParam = FindParam(o.bubble)) < 0)
   {
     ReportError(kCommand, "--bubble: there is no parameter \"" + o.bubble + "\"");
-    return 1;
+    return kUsageExit;
   }
 
   // A clock of our own: the bubble is drawn as it is once it has faded in.
@@ -93,7 +95,7 @@ int RunSnapshot(const SnapshotOptions& o)
     {
       ReportError(kCommand, std::string("--bubble: moving \"") + plug->GetParam(bubbleParam)->GetName() +
                               "\" shows no bubble (the knobs and the \"Oversampling\" switch do)");
-      return 1;
+      return kUsageExit;
     }
     controls.front()->GetActionFunction()(controls.front());
     *now += IBubbleControl::kFadeMs;
@@ -119,17 +121,20 @@ void AddSnapshotCommand(CLI::App& app, Outcome& outcome)
 {
   auto options = std::make_shared<SnapshotOptions>();
   CLI::App* cmd = app.add_subcommand("snapshot", "Draw the editor into a PNG file, without a window");
-  cmd->add_option("OUT", options->out, "The PNG file to write")->required();
+  cmd->add_option("OUT", options->out, "The PNG file to write")->required()->type_name("FILE");
   CLI::Option* scale = cmd->add_option("--scale", options->scale,
                                        "The editor's draw scale, as the corner handle sets it: 0.5 to 2.0 (default "
                                        "1.0, or the scale saved in --state)")
-                         ->check(CLI::Range(0.5f, 2.0f));
+                         ->check(Number(0.5, 2.0))
+                         ->type_name("SCALE");
   cmd->add_option("--display-scale", options->displayScale,
                   "The display's scale: 1 (default), 2 or 3; picks the @2x/@3x artwork files")
-    ->check(CLI::Range(1.0f, 3.0f));
+    ->check(Number(1.0, 3.0))
+    ->type_name("SCALE");
   options->settings.AddTo(*cmd);
-  cmd->add_option("--bubble", options->bubble, "Show the value bubble of this parameter's control, as if just moved");
-  cmd->add_option("--resources", options->resources, "The folder that holds the artwork files");
+  cmd->add_option("--bubble", options->bubble, "Show the value bubble of this parameter's control, as if just moved")
+    ->type_name("NAME");
+  cmd->add_option("--resources", options->resources, "The folder that holds the artwork files")->type_name("DIR");
   cmd->footer(SettingOptions::ParameterHelp() + "\n" + StripOptions::OrderHelp());
   cmd->callback([options, scale, &outcome] {
     options->scaleGiven = scale->count() > 0;

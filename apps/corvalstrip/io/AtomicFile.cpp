@@ -2,14 +2,19 @@
 
 #include "OutputFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <cstdint>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,17 +40,92 @@ std::string ResolveFinal(const std::string& path)
   return path;
 }
 
-// A name in the same folder that no other writer uses: the process, a counter and the clock.
+// The machine a process number belongs to, as eight hexadecimal digits of its host name: a
+// folder shared over the network, or between containers, holds temporary files of processes
+// whose numbers mean nothing here.
+std::string HostTag()
+{
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  uint32_t hash = 2166136261u; // FNV-1a
+  for (const char* c = host; *c; ++c)
+    hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "%08x", hash);
+  return tag;
+}
+
+// A name in the same folder that no other writer uses, ".NAME.PID-HOST-COUNTER-CLOCK-ATTEMPT.part":
+// the process and its machine, a counter and the clock.
 std::string TempName(const std::string& finalPath, int attempt)
 {
   static std::atomic<unsigned> counter{0};
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  char tag[64];
-  std::snprintf(tag, sizeof tag, ".%ld-%u-%lx-%d.part", static_cast<long>(getpid()),
+  char tag[96];
+  std::snprintf(tag, sizeof tag, ".%ld-%s-%u-%lx-%d.part", static_cast<long>(getpid()), HostTag().c_str(),
                 counter.fetch_add(1, std::memory_order_relaxed), static_cast<unsigned long>(ts.tv_nsec), attempt);
   const std::string hidden = "." + NameOf(finalPath) + tag;
   return finalPath.find('/') == std::string::npos ? hidden : FolderOf(finalPath) + "/" + hidden;
+}
+
+bool AllOf(const std::string& s, const char* digits)
+{
+  return !s.empty() && s.find_first_not_of(digits) == std::string::npos;
+}
+
+// The process that made name, when name is a temporary file of TempName's made on this
+// machine; 0 otherwise.
+long LeftBy(const std::string& name, const std::string& host)
+{
+  const std::string suffix = ".part";
+  if (name.size() <= suffix.size() + 1 || name[0] != '.' ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  const std::string stem = name.substr(0, name.size() - suffix.size());
+  const size_t dot = stem.find_last_of('.');
+  if (dot == 0 || dot == std::string::npos)
+    return 0;
+  std::vector<std::string> fields;
+  std::string field;
+  for (const char c : stem.substr(dot + 1) + "-")
+    if (c == '-')
+    {
+      fields.push_back(field);
+      field.clear();
+    }
+    else
+      field += c;
+  if (fields.size() != 5 || !AllOf(fields[0], "0123456789") || fields[1] != host ||
+      !AllOf(fields[2], "0123456789") || !AllOf(fields[3], "0123456789abcdef") || !AllOf(fields[4], "0123456789") ||
+      fields[0].size() > 9)
+    return 0;
+  return std::atol(fields[0].c_str());
+}
+
+// Removes the temporary files in folder that ended processes of this machine left: a kill
+// gives a render no chance to remove its own. Those of running processes (and of other users'
+// processes, which this one may not signal) stay.
+std::vector<std::string> RemoveLeftovers(const std::string& folder)
+{
+  std::vector<std::string> notes;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir)
+    return notes;
+  const std::string host = HostTag();
+  while (const dirent* entry = readdir(dir))
+  {
+    const std::string name = entry->d_name;
+    const long pid = LeftBy(name, host);
+    if (pid <= 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+      continue;
+    const std::string path = folder == "." ? name : folder + "/" + name;
+    if (unlink(path.c_str()) == 0)
+      notes.push_back("removed " + QuotedName(path) + ", which a render that was ended (process " +
+                      std::to_string(pid) + ") left unfinished");
+  }
+  closedir(dir);
+  return notes;
 }
 
 std::string ProcName(int fd)
@@ -96,6 +176,7 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::Create(const std::string& finalPath, std::string& error, bool noClobber, bool namedTemporary)
 {
   Abandon();
+  mNotes.clear();
   const std::string target = ResolveFinal(finalPath);
   const std::string folder = FolderOf(target);
 
@@ -112,11 +193,8 @@ bool AtomicFile::Create(const std::string& finalPath, std::string& error, bool n
     error = finalPath + " is a folder, not a file name";
     return false;
   }
-  if (exists && noClobber)
-  {
-    error = "the output " + finalPath + " exists, and --no-clobber keeps it";
+  if (noClobber && NoClobberKeeps(finalPath, error))
     return false;
-  }
   if (exists && !S_ISREG(old.st_mode))
   {
     error = finalPath + " is not a regular file, so it is not replaced";
@@ -146,6 +224,8 @@ bool AtomicFile::Create(const std::string& finalPath, std::string& error, bool n
     error = "cannot write in " + folder + ": " + SystemError(errno);
     return false;
   }
+  else
+    mNotes = RemoveLeftovers(folder);
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt)
   {
     const std::string temp = TempName(target, attempt);
@@ -283,24 +363,34 @@ void AtomicFile::Abandon()
   }
 }
 
+bool WriteWhole(int fd, const void* data, size_t size, std::string& error)
+{
+  const auto* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size)
+  {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+    {
+      error = SystemError(n < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error)
 {
   OutputFile file;
   if (!file.Open(path, OutputOptions{}, error))
     return false;
-  const auto* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size)
+  if (!WriteWhole(file.Fd(), data, size, error))
   {
-    const ssize_t n = write(file.Fd(), bytes + done, size - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-    {
-      error = "cannot write " + path + ": " + SystemError(n < 0 ? errno : EIO);
-      return false;
-    }
-    done += static_cast<size_t>(n);
+    error = "cannot write " + path + ": " + error;
+    return false;
   }
   return file.Commit(nullptr, error) == Step::kDone;
 }
@@ -311,6 +401,82 @@ bool SameFile(const std::string& a, const std::string& b)
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
     return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool SameDestination(const std::string& a, const std::string& b)
+{
+  if (SameFile(a, b))
+    return true;
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+  return !ea && !eb && pa == pb;
+}
+
+bool NoClobberKeeps(const std::string& path, std::string& error)
+{
+  struct stat link{};
+  if (lstat(path.c_str(), &link) != 0)
+    return false;
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0)
+  {
+    if (!S_ISREG(st.st_mode))
+      return false;
+    error = "the output " + path + " exists, and --no-clobber keeps it";
+    return true;
+  }
+  char target[PATH_MAX];
+  const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+  const std::string to = n > 0 ? std::string(target, static_cast<size_t>(n)) : "nothing";
+  error = "the output " + path + " exists (a link to " + to + ", which is missing), and --no-clobber keeps it";
+  return true;
+}
+
+namespace {
+
+bool IsControl(char c)
+{
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7f;
+}
+
+// text with its control characters (and, where quoted, " and \\) escaped.
+std::string Escaped(const std::string& text, bool quoted)
+{
+  std::string out;
+  for (const char c : text)
+  {
+    if (quoted && (c == '"' || c == '\\'))
+      out += std::string("\\") + c;
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else if (IsControl(c))
+    {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+      out += hex;
+    }
+    else
+      out += c;
+  }
+  return out;
+}
+
+} // namespace
+
+std::string QuotedName(const std::string& name)
+{
+  return std::none_of(name.begin(), name.end(), IsControl) ? name : "\"" + Escaped(name, true) + "\"";
+}
+
+std::string OneLine(const std::string& message)
+{
+  return Escaped(message, false);
 }
 
 } // namespace corvalstrip::app

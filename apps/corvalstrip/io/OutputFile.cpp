@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "StandardStreams.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,9 +38,12 @@ bool OutputFile::Open(const std::string& path, const OutputOptions& options, std
   if (named >= 0)
   {
     const int flags = fcntl(named, F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || fstat(named, &st) != 0)
+    if (flags < 0 || IsClosedStream(named) || (flags & O_ACCMODE) == O_RDONLY || fstat(named, &st) != 0)
     {
-      error = "cannot write " + Shown(path) + ": " + (flags < 0 ? std::strerror(errno) : "it is open for reading only");
+      error = "cannot write " + Shown(path) + ": " +
+              (flags < 0                ? std::strerror(errno)
+               : IsClosedStream(named) ? "it is closed"
+                                       : "it is open for reading only");
       return false;
     }
     mKind = Kind::kDescriptor;

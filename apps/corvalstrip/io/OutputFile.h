@@ -33,6 +33,8 @@ public:
   int Fd() const;
   // Writes in place rather than replacing a file.
   bool InPlace() const { return mKind != Kind::kFile; }
+  // Sentences about what Open did besides (leftover temporary files it removed).
+  const std::vector<std::string>& Notes() const { return mFile.Notes(); }
 
   // Puts the file in place, or sends it; kStopped leaves no file behind (and, where the
   // stream had received part of it already, Partial() says so).

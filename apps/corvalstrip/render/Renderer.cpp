@@ -401,6 +401,7 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   outputOptions.noClobber = options.noClobber;
   if (!output.Open(out, outputOptions, error))
     return Step::kFailed;
+  result.warnings.insert(result.warnings.end(), output.Notes().begin(), output.Notes().end());
   SoundWriter writer;
   if (!writer.Open(output.Fd(), result.format, result.channels, result.sampleRate, error, compression))
   {

@@ -4,6 +4,7 @@
 #include "ParamTable.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -144,7 +145,45 @@ int PositionShowing(const ParamSpec& param, double hz)
   return -1;
 }
 
+// A parameter with two positions, off (0) and on (1): "Bypass", "Mic Pre", "Oversampling".
+bool IsSwitch(const ParamSpec& param)
+{
+  return param.isInt && param.min == 0.0 && param.max == 1.0;
+}
+
+// The words hosts and people type for a switch's two positions; "in" and "out" as for a
+// unit switched in or out of circuit.
+struct SwitchWord
+{
+  const char* word;
+  double position;
+};
+constexpr std::array<SwitchWord, 8> kSwitchWords{{{"on", 1.0},
+                                                  {"off", 0.0},
+                                                  {"yes", 1.0},
+                                                  {"no", 0.0},
+                                                  {"true", 1.0},
+                                                  {"false", 0.0},
+                                                  {"in", 1.0},
+                                                  {"out", 0.0}}};
+
 } // namespace
+
+const std::vector<std::string>& SwitchWords()
+{
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> v;
+    for (const SwitchWord& w : kSwitchWords)
+      v.emplace_back(w.word);
+    return v;
+  }();
+  return words;
+}
+
+bool IsSwitch(int index)
+{
+  return IsSwitch(TableRow(index));
+}
 
 int FindParam(std::string_view key)
 {
@@ -179,6 +218,14 @@ bool ParseValue(int index, std::string_view text, double& value, std::string& er
       return true;
     }
   }
+
+  if (IsSwitch(param))
+    for (const SwitchWord& w : kSwitchWords)
+      if (squashed == w.word)
+      {
+        value = w.position;
+        return true;
+      }
 
   double v = 0.0;
   std::string_view rest;
@@ -241,7 +288,9 @@ std::string AcceptedValues(int index)
     return s;
   }
   std::string s;
-  if (param.max - param.min == 1)
+  if (IsSwitch(param))
+    s = "0 or 1, or on/off, yes/no, true/false, in/out";
+  else if (param.max - param.min == 1)
     s = Number(param.min) + " or " + Number(param.max);
   else
     s = "a whole number from " + Number(param.min) + " to " + Number(param.max);
@@ -392,8 +441,9 @@ std::string SettingOptions::ParameterHelp()
          "its label (\"6\", \"+3dB\", \"6 dB\"), or one of its display texts (\"80Hz\", \"OFF\", "
          "\"Oversampling On\"). A frequency selector also takes its position (0 for OFF, 1, 2, ...) or the "
          "frequency itself, with or without its unit (\"80\", \"80 Hz\", \".7k\", \"0.7kHz\", \"700Hz\"). "
-         "A value outside the range is refused, never clamped. "
-         "\"Bypass\" 1 (the default) puts the strip in circuit; 0 takes it out.";
+         "A switch (\"Bypass\", \"Mic Pre\", \"Oversampling\") also takes on or off, yes or no, true or false, "
+         "in or out. A value outside the range is refused, never clamped. "
+         "\"Bypass\" 1 (the default, or in) puts the strip in circuit; 0 (out) takes it out.";
 }
 
 } // namespace corvalstrip::app

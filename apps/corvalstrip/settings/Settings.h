@@ -38,6 +38,11 @@ bool ParseValue(int index, std::string_view text, double& value, std::string& er
 // Reads "NAME=VALUE".
 bool ParseAssignment(std::string_view text, Setting& setting, std::string& error);
 
+// Whether parameter index is a switch (two positions, 0 and 1), which also takes the words of
+// SwitchWords: on, yes, true and in for 1; off, no, false and out for 0.
+bool IsSwitch(int index);
+const std::vector<std::string>& SwitchWords();
+
 // What parameter index accepts, as a phrase: "a number from -24 to 24 (dB)".
 std::string AcceptedValues(int index);
 

@@ -110,13 +110,7 @@ bool ReadRegularFile(const std::string& path, const std::string& what, int64_t m
 
 bool IsText(const std::string& bytes)
 {
-  for (const char c : bytes)
-  {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f)
-      return false;
-  }
-  return true;
+  return bytes.find('\0') == std::string::npos;
 }
 
 bool StateFromBytes(const std::string& path, const std::string& bytes, iplug::IByteChunk& chunk, std::string& error)
@@ -163,6 +157,29 @@ bool WriteStateFile(const std::string& path, const iplug::IPluginBase& plug, std
   iplug::IByteChunk chunk;
   plug.SerializeState(chunk);
   return WriteFileAtomically(path, chunk.GetData(), static_cast<size_t>(chunk.Size()), error);
+}
+
+bool PendingStateFile::Open(const std::string& path, const iplug::IPluginBase& plug, bool noClobber,
+                            std::string& error)
+{
+  OutputOptions options;
+  options.noClobber = noClobber;
+  if (!mFile.Open(path, options, error))
+    return false;
+  iplug::IByteChunk chunk;
+  plug.SerializeState(chunk);
+  if (!WriteWhole(mFile.Fd(), chunk.GetData(), static_cast<size_t>(chunk.Size()), error))
+  {
+    error = "cannot write " + path + ": " + error;
+    mFile.Abandon();
+    return false;
+  }
+  return true;
+}
+
+Step PendingStateFile::Commit(const StopRequest* stop, std::string& error)
+{
+  return mFile.Commit(stop, error);
 }
 
 } // namespace corvalstrip::app

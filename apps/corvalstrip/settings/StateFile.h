@@ -4,6 +4,7 @@
 
 #include "IByteChunk.h"
 #include "IPluginBase.h"
+#include "OutputFile.h"
 
 #include <cstdint>
 #include <string>
@@ -21,8 +22,10 @@ inline constexpr int kMaxStateBytes = 1 << 20;
 bool ReadRegularFile(const std::string& path, const std::string& what, int64_t maxBytes, std::string& bytes,
                      int64_t& size, std::string& error);
 
-// Whether bytes are lines of text (no control characters but tabs and line ends), as a preset
-// file is; a saved state never is (its editor words and whole-number values hold zero bytes).
+// Whether bytes are text, the one rule by which every command tells a preset file from a saved
+// state: text holds no zero byte, and a saved state always does (its editor size is a small
+// number in four bytes, and every whole-number value ends in zero bytes). A stray control
+// character, in a comment say, leaves text text.
 bool IsText(const std::string& bytes);
 
 // The bytes of the state file at path as a state: refuses, with a sentence, a text file, one
@@ -37,5 +40,20 @@ bool ReadStateFile(const std::string& path, iplug::IByteChunk& chunk, std::strin
 
 // Writes the plug-in's current state to path, atomically.
 bool WriteStateFile(const std::string& path, const iplug::IPluginBase& plug, std::string& error);
+
+// A saved state written as a render's outputs are written: made (checked and filled) before
+// the render, so that a fault shows before anything is written, and put in place through the
+// same atomic path as they are once the render has succeeded; dropped otherwise.
+class PendingStateFile
+{
+public:
+  // The plug-in's current state, for path; with noClobber an existing file is refused.
+  bool Open(const std::string& path, const iplug::IPluginBase& plug, bool noClobber, std::string& error);
+  Step Commit(const StopRequest* stop, std::string& error);
+  void Abandon() { mFile.Abandon(); }
+
+private:
+  OutputFile mFile;
+};
 
 } // namespace corvalstrip::app

@@ -20,26 +20,27 @@ void StripOptions::AddTo(CLI::App& cmd)
   mSettings.AddTo(cmd);
 }
 
-bool StripOptions::Resolve(StripSetup& setup, std::string& error, size_t* presetSettings) const
+SetupFault StripOptions::Resolve(StripSetup& setup, std::string& error, size_t* presetSettings) const
 {
   StripSetup resolved;
   if (!mState.empty())
   {
     iplug::IByteChunk chunk;
     if (!ReadStateFile(mState, chunk, error))
-      return false;
+      return SetupFault::kFile;
     resolved.state = std::move(chunk);
   }
+  // A name that is no factory preset is a file's, whether or not it is there.
   if (!mPreset.empty() && !LoadPreset(mPreset, resolved.settings, error))
-    return false;
+    return SetupFault::kFile;
   if (presetSettings)
     *presetSettings = resolved.settings.size();
   std::vector<Setting> single;
   if (!mSettings.Resolve(single, error))
-    return false;
+    return SetupFault::kValue;
   resolved.settings.insert(resolved.settings.end(), single.begin(), single.end());
   setup = std::move(resolved);
-  return true;
+  return SetupFault::kNone;
 }
 
 std::string StripOptions::PresetPath() const

@@ -12,6 +12,15 @@
 
 namespace corvalstrip::app {
 
+// Why the settings could not be resolved: a value given on the command line that is not
+// accepted (a usage error), or a state or preset file that is missing or cannot be read as one.
+enum class SetupFault
+{
+  kNone,
+  kValue,
+  kFile,
+};
+
 class StripOptions
 {
 public:
@@ -23,9 +32,10 @@ public:
   void AddTo(CLI::App& cmd);
 
   // Reads the state file and the preset, resolves the single settings and puts them into setup
-  // in the order they apply; false with a message for the first that is wrong. presetSettings,
-  // if given, is how many of setup's settings (the first ones) come from the preset.
-  bool Resolve(StripSetup& setup, std::string& error, size_t* presetSettings = nullptr) const;
+  // in the order they apply; for the first that is wrong, what kind of fault it is, with a
+  // message. presetSettings, if given, is how many of setup's settings (the first ones) come
+  // from the preset.
+  SetupFault Resolve(StripSetup& setup, std::string& error, size_t* presetSettings = nullptr) const;
 
   // The state file given, or "".
   const std::string& StatePath() const { return mState; }
