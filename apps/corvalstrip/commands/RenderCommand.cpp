@@ -318,8 +318,12 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
               "\nSettings and a loaded state take effect before playback starts, so the file starts at them "
               "without a glide. Integer output clips at full scale, with a warning.\n"
               "The output name's extension picks the container: " + KnownExtensions() +
-              "; another one is refused unless --format names the container. An output file appears whole "
-              "or not at all, and one that exists is replaced only where you may write it, keeping its mode.");
+              "; another one is refused unless --format names the container. The sample format is the input's "
+              "where the container holds it, else the container's nearest (the input's word length, float for "
+              "a lossy input, else 24-bit PCM), as the closing line says. Every tag of the input goes to the "
+              "output where its container holds it (FLAC, Ogg and Opus any Vorbis comment, MP3 an ID3v2 tag); "
+              "one warning names the rest. An output file appears whole or not at all, and one that exists is "
+              "replaced only where you may write it, keeping its mode.");
 
   cmd->callback([args, &outcome] { outcome.exitCode = RunRender(*args); });
 }
