@@ -322,8 +322,9 @@ TEST_P(Mp3Files, AreReadAsLibsndfileReadsThem)
                         apptest::BusySignal(c.channels, c.rate * 2, c.rate));
   else
   {
-    const apptest::ProgramResult made = apptest::RunTool(tool == "lame" ? std::vector<std::string>{"lame", "--quiet", wav, mp3}
-                                                                        : std::vector<std::string>{"sox", wav, mp3});
+    const apptest::ProgramResult made =
+      apptest::RunTool(tool == "lame" ? std::vector<std::string>{"lame", "--quiet", wav, mp3}
+                                      : std::vector<std::string>{"sox", wav, mp3});
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
   // libsndfile's samples, read to their end: its length of some encoders' files counts the
@@ -350,7 +351,8 @@ TEST_P(Mp3Files, AreReadAsLibsndfileReadsThem)
   EXPECT_EQ(reader.ReadError(), "");
   EXPECT_EQ(reader.DecodeStop(), "");
   EXPECT_EQ(read, expected);
-  EXPECT_EQ(reader.DeclaredFrames(), static_cast<int64_t>(read.size()) / c.channels) << "a whole file promises what it holds";
+  EXPECT_EQ(reader.DeclaredFrames(), static_cast<int64_t>(read.size()) / c.channels)
+    << "a whole file promises what it holds";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -212,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                   EncoderCase{"Opus", "opus", false}, EncoderCase{"Opus to standard output", "opus", true},
                   EncoderCase{"MP3", "mp3", false}, EncoderCase{"MP3 to standard output", "mp3", true},
                   EncoderCase{"FLAC", "flac", false}, EncoderCase{"FLAC to standard output", "flac", true},
-                  EncoderCase{"WAV", "wav", false}, EncoderCase{"AIFF", "aiff", false}, EncoderCase{"CAF", "caf", false},
+                  EncoderCase{"WAV", "wav", false}, EncoderCase{"AIFF", "aiff", false},
+                  EncoderCase{"CAF", "caf", false},
                   EncoderCase{"W64", "w64", false}, EncoderCase{"RF64", "rf64", false}, EncoderCase{"AU", "au", false}),
   apptest::NameFromWhat{});
 
@@ -336,8 +337,8 @@ TEST_P(UnusedEncoderSetting, IsNamedInAWarning)
 INSTANTIATE_TEST_SUITE_P(
   Cases, UnusedEncoderSetting,
   testing::Values(UnusedSettingCase{"quality of WAV", "wav", {"--quality", "5"},
-                                    "--quality has no effect on WAV, 16-bit PCM output; it sets Ogg Vorbis, Opus and MP3 "
-                                    "output"},
+                                    "--quality has no effect on WAV, 16-bit PCM output; it sets Ogg Vorbis, Opus and "
+                                    "MP3 output"},
                   UnusedSettingCase{"quality of FLAC", "flac", {"--quality", "5"},
                                     "--quality has no effect on FLAC, 16-bit PCM output; it sets Ogg Vorbis, Opus and "
                                     "MP3 output"},
@@ -400,7 +401,8 @@ TEST_P(LossyOutput, AboveFullScaleGetsAWarningWithTheCountAndThePeak)
   EXPECT_EQ(r.err.rfind("corvalstrip render: warning: " + in + ": ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find(" samples above full scale in the "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(" output (peak +6."), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(" dBFS), which its decoders will clip; lower the output trim by 6."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" dBFS), which its decoders will clip; lower the output trim by 6."), std::string::npos)
+    << r.err;
   EXPECT_EQ(Lines(r.err), "1 line(s)");
 }
 

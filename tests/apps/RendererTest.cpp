@@ -399,8 +399,9 @@ TEST(OutputFormatChoice, ARateTheLossyCodecDoesNotTakeIsRefusedAndLeavesNothing)
        std::vector<std::tuple<std::string, int, std::string>>{
          {"out.opus", 44100, "Opus holds only 8000, 12000, 16000, 24000 and 48000 Hz and the input is at 44100 Hz, "
                              "which the renderer does not resample; choose another container"},
-         {"out.mp3", 96000, "MP3 holds only 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 and 48000 Hz and "
-                            "the input is at 96000 Hz, which the renderer does not resample; choose another container"}})
+         {"out.mp3", 96000,
+          "MP3 holds only 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 and 48000 Hz and the input is at "
+          "96000 Hz, which the renderer does not resample; choose another container"}})
   {
     SCOPED_TRACE(name);
     TempDir dir;
@@ -783,16 +784,15 @@ TEST_P(CutShortCodec, IsRenderedAsFarAsItDecodesWithAWarning)
   EXPECT_LT(cut.frames, whole.frames * 3 / 4);
   ASSERT_EQ(cut.warnings.size(), 1u) << testing::PrintToString(cut.warnings);
   EXPECT_EQ(cut.warnings[0].rfind(c.warning, 0), 0u) << cut.warnings[0];
-  EXPECT_NE(cut.warnings[0].find(std::to_string(cut.frames) + (std::string(c.warning).find("header") != std::string::npos
-                                                                  ? " read; the frames that are there were rendered"
-                                                                  : " frames read were rendered")),
-            std::string::npos)
-    << cut.warnings[0];
+  const bool promised = std::string(c.warning).find("header") != std::string::npos;
+  const std::string ending = promised ? " read; the frames that are there were rendered" : " frames read were rendered";
+  EXPECT_NE(cut.warnings[0].find(std::to_string(cut.frames) + ending), std::string::npos) << cut.warnings[0];
   EXPECT_EQ(ReadSound(dir.Path("cut.wav")).info.frames, cut.frames);
   // What was decoded is the whole file's start.
   const apptest::Sound a = ReadSound(dir.Path("whole.wav")), b = ReadSound(dir.Path("cut.wav"));
   const size_t lossyEnd = static_cast<size_t>(std::max<int64_t>(cut.frames - 4096, 0)) * 2;
-  EXPECT_TRUE(std::equal(b.samples.begin(), b.samples.begin() + static_cast<std::ptrdiff_t>(lossyEnd), a.samples.begin()));
+  EXPECT_TRUE(
+    std::equal(b.samples.begin(), b.samples.begin() + static_cast<std::ptrdiff_t>(lossyEnd), a.samples.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -970,7 +970,8 @@ TEST(Texts, AreCopiedAndThoseTheOutputCannotHoldAreNamed)
   const RenderResult aiff = RenderFile(again, dir.Path("in.flac"), dir.Path("out.aiff"), RenderOptions{});
   ASSERT_TRUE(aiff.ok) << aiff.error;
   EXPECT_EQ(aiff.warnings,
-            (std::vector<std::string>{"its tags DATE and ALBUM were not copied: AIFF, 16-bit PCM output cannot hold them"}));
+            (std::vector<std::string>{
+              "its tags DATE and ALBUM were not copied: AIFF, 16-bit PCM output cannot hold them"}));
 }
 
 TEST(Render, AnEmptyInputGivesAnEmptyOutputAndAWarning)

@@ -159,8 +159,8 @@ bool RateSupported(double rate)
 std::string RateRefusal(double rate)
 {
   return "--rate " + Number("%.10g", rate) + ": the strip runs at rates above " +
-         Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " + Number("%.0f", Corvalstrip::kHighestSampleRate) +
-         " Hz";
+         Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " +
+         Number("%.0f", Corvalstrip::kHighestSampleRate) + " Hz";
 }
 
 // Everything the arguments say, checked before anything is measured.

@@ -185,7 +185,8 @@ InputStream::Kind StreamKind(int format)
     case SF_FORMAT_AIFF:
     case SF_FORMAT_W64:
     case SF_FORMAT_AU: return plain ? InputStream::Kind::kPipe : InputStream::Kind::kCopy;
-    case SF_FORMAT_OGG: return sub == SF_FORMAT_VORBIS || sub == SF_FORMAT_OPUS ? InputStream::Kind::kPipe : InputStream::Kind::kCopy;
+    case SF_FORMAT_OGG:
+      return sub == SF_FORMAT_VORBIS || sub == SF_FORMAT_OPUS ? InputStream::Kind::kPipe : InputStream::Kind::kCopy;
     case SF_FORMAT_MPEG: return InputStream::Kind::kPipe;
     // libsndfile's reader from a pipe loses the bytes it looked at to recognise the stream, but
     // the FLAC reader reads on from its start without going back.

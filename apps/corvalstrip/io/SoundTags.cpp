@@ -358,7 +358,8 @@ bool RewriteOggComments(int fd, bool opus, const SoundTags& tags, std::string& e
 {
   OggHeaders headers;
   Comments old;
-  if (!ReadOggHeaders(DescriptorReader(fd), opus ? 2 : 3, headers) || !ParseCommentPacket(headers.packets[1], opus, old))
+  if (!ReadOggHeaders(DescriptorReader(fd), opus ? 2 : 3, headers) ||
+      !ParseCommentPacket(headers.packets[1], opus, old))
   {
     error = "its Ogg headers could not be read back";
     return false;
@@ -422,10 +423,11 @@ struct Id3Field
 };
 
 constexpr Id3Field kId3Fields[] = {
-  {"TIT2", "TITLE"},    {"TPE1", "ARTIST"},      {"TALB", "ALBUM"},      {"TPE2", "ALBUMARTIST"}, {"TCOM", "COMPOSER"},
-  {"TRCK", "TRACKNUMBER"}, {"TPOS", "DISCNUMBER"}, {"TDRC", "DATE"},     {"TYER", "DATE"},        {"TCON", "GENRE"},
-  {"TCOP", "COPYRIGHT"}, {"TPUB", "ORGANIZATION"}, {"TSRC", "ISRC"},     {"TPE3", "CONDUCTOR"},   {"TEXT", "LYRICIST"},
-  {"TBPM", "BPM"},      {"TIT1", "GROUPING"},    {"TIT3", "SUBTITLE"},   {"TLAN", "LANGUAGE"},    {"TKEY", "INITIALKEY"},
+  {"TIT2", "TITLE"},       {"TPE1", "ARTIST"},       {"TALB", "ALBUM"},     {"TPE2", "ALBUMARTIST"},
+  {"TCOM", "COMPOSER"},    {"TRCK", "TRACKNUMBER"},  {"TPOS", "DISCNUMBER"}, {"TDRC", "DATE"},
+  {"TYER", "DATE"},        {"TCON", "GENRE"},        {"TCOP", "COPYRIGHT"},  {"TPUB", "ORGANIZATION"},
+  {"TSRC", "ISRC"},        {"TPE3", "CONDUCTOR"},    {"TEXT", "LYRICIST"},   {"TBPM", "BPM"},
+  {"TIT1", "GROUPING"},    {"TIT3", "SUBTITLE"},     {"TLAN", "LANGUAGE"},   {"TKEY", "INITIALKEY"},
 };
 
 void PutSyncSafe(std::string& out, size_t v)
@@ -530,6 +532,11 @@ std::string TagNameOf(int stringType)
 bool SameTagName(const std::string& a, const std::string& b)
 {
   return Upper(a) == Upper(b);
+}
+
+std::string TagNameInCapitals(std::string name)
+{
+  return Upper(std::move(name));
 }
 
 bool IsWriterTag(const std::string& name)

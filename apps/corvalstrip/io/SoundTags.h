@@ -24,8 +24,9 @@ using SoundTags = std::vector<SoundTag>;
 
 // The tag of one of libsndfile's strings (SF_STR_TITLE gives "TITLE"); "" for none.
 std::string TagNameOf(int stringType);
-// Tag names compare without regard to case.
+// Tag names compare without regard to case; messages show them in capitals.
 bool SameTagName(const std::string& a, const std::string& b);
+std::string TagNameInCapitals(std::string name);
 // The names that say which program wrote the file (ENCODER, SOFTWARE): the writer's own.
 bool IsWriterTag(const std::string& name);
 

@@ -201,14 +201,6 @@ RenderResult Fail(RenderResult result, std::string error)
 
 namespace {
 
-std::string UpperName(std::string name)
-{
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return name;
-}
-
 // The input's tags that the output's container did not keep, in one warning.
 void NoteLostTags(const SoundTags& given, int outputFd, int format, RenderResult& result)
 {
@@ -223,8 +215,9 @@ void NoteLostTags(const SoundTags& given, int outputFd, int format, RenderResult
     if (std::any_of(kept.begin(), kept.end(), same))
       continue;
     // A name that kept another of its values is told by the value that was lost.
-    const std::string name = std::any_of(kept.begin(), kept.end(), named) ? UpperName(tag.name) + "=" + tag.value
-                                                                          : UpperName(tag.name);
+    std::string name = TagNameInCapitals(tag.name);
+    if (std::any_of(kept.begin(), kept.end(), named))
+      name += "=" + tag.value;
     if (std::find(lost.begin(), lost.end(), name) == lost.end())
       lost.push_back(name);
   }
@@ -269,8 +262,8 @@ void NoteFindings(const SoundReader& reader, iplug::IPlugProcessor& proc, const 
                               peak + "), which its decoders will clip; lower the output trim by " +
                               Db(result.out.PeakDb()) + " dB to keep them");
   else if (result.clipped > 0)
-    result.warnings.push_back(samples + " clipped at full scale in the " + std::to_string(FullScaleBits(result.format)) +
-                              "-bit output (" + peak + ")");
+    result.warnings.push_back(samples + " clipped at full scale in the " +
+                              std::to_string(FullScaleBits(result.format)) + "-bit output (" + peak + ")");
   if (result.frames == 0)
     result.warnings.push_back("it holds no audio frames, so " + Shown(out, true) + " holds none either");
 }
@@ -290,7 +283,8 @@ bool CheckInput(const SoundReader& reader, const iplug::IPlugProcessor& proc, co
     char range[96];
     std::snprintf(range, sizeof range, "above %.0f Hz, up to %.0f Hz", proc.LowestSampleRate(),
                   iplug::IPlugProcessor::kHighestSampleRate);
-    error = "it has a sample rate of " + std::to_string(result.sampleRate) + " Hz; the strip runs only at rates " + range;
+    error = "it has a sample rate of " + std::to_string(result.sampleRate) + " Hz; the strip runs only at rates " +
+            range;
     return false;
   }
   if (options.blockSize < kMinBlockSize || options.blockSize > kMaxBlockSize)
@@ -409,7 +403,7 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
     return Step::kFailed;
   }
   // libsndfile writes the texts it knows wherever the container has a place for them; the
-  // Vorbis comments of FLAC and Ogg output then get every tag.
+  // Vorbis comments of FLAC and Ogg output and an MP3's ID3v2 tag then get every tag.
   const SoundTags tags = reader.Tags();
   writer.SetStrings(reader.Strings());
 
@@ -425,9 +419,9 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   proc.SetChannelCount(result.channels);
   proc.InitialiseProcessing(static_cast<float>(result.sampleRate), options.blockSize);
 
-  Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither,
-                  IsLossyFormat(result.format) ? ClipCounter::BeyondFullScale() : ClipCounter(FullScaleBits(result.format)),
-                  result);
+  const ClipCounter clip =
+    IsLossyFormat(result.format) ? ClipCounter::BeyondFullScale() : ClipCounter(FullScaleBits(result.format));
+  Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither, clip, result);
   if (const Step played = Play(session, reader, input, out, options, control, result, error); played != Step::kDone)
     return played;
   if (!writer.Close(error))
@@ -479,7 +473,8 @@ std::string Summary(const RenderResult& r, const std::string& in, const std::str
 {
   std::string s = in + " -> " + out + ": " + std::to_string(r.frames) + " frames at " +
                   std::to_string(r.sampleRate) + " Hz, " + (r.channels == 1 ? "mono" : "stereo") + ", " +
-                  DescribeFormat(r.format) + (r.formatNote.empty() ? "" : " (" + r.formatNote + ")") + "; latency " + std::to_string(r.latency) + " samples" +
+                  DescribeFormat(r.format) + (r.formatNote.empty() ? "" : " (" + r.formatNote + ")") + "; latency " +
+                  std::to_string(r.latency) + " samples" +
                   (r.compensated ? " (compensated)" : " (not compensated)") + "; in: peak " +
                   Db(r.in.PeakDb()) + " dBFS, RMS " + Db(r.in.RmsDb()) + " dBFS; out: peak " + Db(r.out.PeakDb()) +
                   " dBFS, RMS " + Db(r.out.RmsDb()) + " dBFS";
