@@ -15,6 +15,7 @@
 #include <fstream>
 #include <grp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sstream>
 #include <sched.h>
@@ -428,6 +429,34 @@ bool CanRunAsNobody(std::string& why)
     return false;
   }
   return true;
+}
+
+ProgramResult RunFed(const std::vector<std::string>& args, const std::string& bytes, RunOptions options)
+{
+  TempDir io;
+  int feed[2];
+  if (pipe2(feed, O_CLOEXEC) != 0)
+    return ProgramResult{};
+  options.stdinFd = feed[0];
+  const Started started = StartProgram(args, io.Path("stdout"), io.Path("stderr"), options);
+  close(feed[0]);
+  std::thread writer([&] {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    for (size_t done = 0; done < bytes.size();)
+    {
+      const ssize_t n = write(feed[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0)
+        break;
+      done += static_cast<size_t>(n);
+    }
+    close(feed[1]);
+  });
+  ProgramResult r = WaitProgram(started, std::chrono::seconds(60));
+  writer.join();
+  return r;
 }
 
 ProgramResult RunTool(const std::vector<std::string>& argv)

@@ -117,6 +117,9 @@ gid_t NogroupGid();
 
 // The corvalstrip program with these arguments, to its end.
 ProgramResult RunProgram(const std::vector<std::string>& args, const RunOptions& options = {});
+// The corvalstrip program with a pipe as its standard input, fed with bytes (a write that the
+// program's end cuts short fails rather than end the test), to its end or the time limit.
+ProgramResult RunFed(const std::vector<std::string>& args, const std::string& bytes, RunOptions options = {});
 // Another program (found on the PATH, as a shell finds it) with these arguments, to its end:
 // the tools that make fixtures and read results by a route of their own (metaflac, lame, ...).
 ProgramResult RunTool(const std::vector<std::string>& argv);

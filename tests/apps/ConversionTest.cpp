@@ -8,16 +8,10 @@
 #include <mpg123.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <ostream>
-#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 using apptest::ProgramResult;
@@ -103,30 +97,9 @@ TEST_P(MadeByOtherPrograms, RenderWholeAndQuietly)
     for (bool stream : {false, true})
     {
       SCOPED_TRACE(stream ? "through standard input" : "as a file");
-      apptest::RunOptions options;
-      const int input = stream ? open(made.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-      int feed[2] = {-1, -1};
-      std::thread writer;
-      if (stream)
-      {
-        ASSERT_EQ(pipe(feed), 0);
-        options.stdinFd = feed[0];
-      }
-      const apptest::Started child = apptest::StartProgram(
-        {"render", stream ? "-" : made, dir.Path("out.wav"), "-q"}, dir.Path("o"), dir.Path("e"), options);
-      if (stream)
-      {
-        close(feed[0]);
-        const std::string bytes = apptest::ReadBytes(made);
-        writer = std::thread([&, bytes] {
-          (void)!write(feed[1], bytes.data(), bytes.size());
-          close(feed[1]);
-        });
-        close(input);
-      }
-      const ProgramResult r = apptest::WaitProgram(child, std::chrono::seconds(60));
-      if (writer.joinable())
-        writer.join();
+      const ProgramResult r =
+        stream ? apptest::RunFed({"render", "-", dir.Path("out.wav"), "-q"}, apptest::ReadBytes(made))
+               : RunProgram({"render", made, dir.Path("out.wav"), "-q"});
       ASSERT_EQ(r.exitCode, 0) << r.err;
       EXPECT_EQ(r.err, "");
       const apptest::Sound out = ReadSound(dir.Path("out.wav"));
@@ -449,26 +422,8 @@ TEST_P(DamagedMp3, GetsOneLineInTheProgramsOwnWords)
   const std::string in = dir.Path("damaged.mp3");
   apptest::WriteBytes(in, bytes);
 
-  apptest::RunOptions options;
-  int feed[2];
-  ASSERT_EQ(pipe(feed), 0);
-  options.stdinFd = feed[0];
-  const apptest::Started child =
-    apptest::StartProgram({"render", c.stream ? "-" : in, dir.Path("out.wav"), "-q"}, dir.Path("o"), dir.Path("e"),
-                          options);
-  close(feed[0]);
-  std::thread writer([&] {
-    // The program may be gone before all is written: the write then fails rather than end the test.
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    if (c.stream)
-      (void)!write(feed[1], bytes.data(), bytes.size());
-    close(feed[1]);
-  });
-  const ProgramResult r = apptest::WaitProgram(child, std::chrono::seconds(60));
-  writer.join();
+  const ProgramResult r = c.stream ? apptest::RunFed({"render", "-", dir.Path("out.wav"), "-q"}, bytes)
+                                   : RunProgram({"render", in, dir.Path("out.wav"), "-q"});
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   const std::string shown = c.stream ? "standard input" : in;
   const std::string prefix =

@@ -692,57 +692,6 @@ TEST(Render, NonFiniteInputBecomesSilenceAndIsCounted)
 
 // --- Warnings: what the render could not keep ---
 
-struct CutShortCase
-{
-  const char* what;
-  int format;
-};
-
-void PrintTo(const CutShortCase& c, std::ostream* os)
-{
-  *os << c.what;
-}
-
-class CutShortInput : public testing::TestWithParam<CutShortCase>
-{
-};
-
-// libsndfile reads a file cut short as far as it goes and says nothing; the render says how
-// much its header promised.
-TEST_P(CutShortInput, IsRenderedAsFarAsItGoesWithAWarningOfFramesExpectedAndRead)
-{
-  const CutShortCase& c = GetParam();
-  TempDir dir;
-  WriteSound(dir.Path("whole"), c.format, 2, 48000, apptest::TestSignal(2, 48000, 48000));
-  iplug::IPlugProcessor passThrough{iplug::Config{}};
-  RenderOptions options;
-  options.container = SF_FORMAT_WAV;
-  const RenderResult whole = RenderFile(passThrough, dir.Path("whole"), dir.Path("whole.wav"), options);
-  ASSERT_TRUE(whole.ok) << whole.error;
-  EXPECT_EQ(whole.warnings, std::vector<std::string>{}) << "a whole file gives no warning";
-
-  const std::string bytes = apptest::ReadBytes(dir.Path("whole"));
-  apptest::WriteBytes(dir.Path("cut"), bytes.substr(0, bytes.size() / 2));
-  iplug::IPlugProcessor again{iplug::Config{}};
-  const RenderResult cut = RenderFile(again, dir.Path("cut"), dir.Path("cut.wav"), options);
-  ASSERT_TRUE(cut.ok) << cut.error;
-  EXPECT_GT(cut.frames, 20000);
-  EXPECT_LT(cut.frames, 25000);
-  EXPECT_EQ(cut.warnings, (std::vector<std::string>{"it is shorter than its header says: 48000 frames expected, " +
-                                                    std::to_string(cut.frames) +
-                                                    " read; the frames that are there were rendered"}));
-  EXPECT_EQ(ReadSound(dir.Path("cut.wav")).info.frames, cut.frames);
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, CutShortInput,
-                         testing::Values(CutShortCase{"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-                                         CutShortCase{"WAV float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
-                                         CutShortCase{"WAVEX 24-bit", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
-                                         CutShortCase{"RF64 16-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
-                                         CutShortCase{"W64 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
-                                         CutShortCase{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-                                         CutShortCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16}));
-
 struct CutCodecCase
 {
   const char* what;
@@ -755,14 +704,14 @@ void PrintTo(const CutCodecCase& c, std::ostream* os)
   *os << c.what;
 }
 
-class CutShortCodec : public testing::TestWithParam<CutCodecCase>
+class CutShortInput : public testing::TestWithParam<CutCodecCase>
 {
 };
 
-// A compressed file cut in half is rendered as far as its codec decodes it, with the warning a
-// cut WAV gets: what its header promised where it promised a length, else that its stream
-// lacks its end.
-TEST_P(CutShortCodec, IsRenderedAsFarAsItDecodesWithAWarning)
+// A file cut in half is rendered as far as its codec decodes it (libsndfile reads it and says
+// nothing, or refuses it), with the warning a cut WAV gets: what its header promised where it
+// promised a length, else that its stream lacks its end.
+TEST_P(CutShortInput, IsRenderedAsFarAsItDecodesWithAWarning)
 {
   const CutCodecCase& c = GetParam();
   TempDir dir;
@@ -796,8 +745,15 @@ TEST_P(CutShortCodec, IsRenderedAsFarAsItDecodesWithAWarning)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Formats, CutShortCodec,
+  Formats, CutShortInput,
   testing::Values(
+    CutCodecCase{"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"WAV float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"WAVEX 24-bit", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"RF64 16-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"W64 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
     CutCodecCase{"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
     CutCodecCase{"FLAC 24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "it is shorter than its header says: 192000 frames"},
     CutCodecCase{"CAF 16-bit", SF_FORMAT_CAF | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
-#include <pthread.h>
-#include <fcntl.h>
 #include <ostream>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -102,6 +102,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotSound,
 
 // --- Sound read as it comes, or kept whole where its format is read by seeking ---
 
+// Whether the process has an unnamed file of the program's own open in folder (one made with
+// O_TMPFILE shows as "#inode", one made and removed as "corvalstrip-..."), among whatever else
+// its runtime may keep there (a sanitizer's own files).
+bool KeepsACopyIn(pid_t pid, const std::string& folder)
+{
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+  {
+    const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (target.rfind(folder + "/", 0) != 0)
+      continue;
+    const std::string name = target.substr(folder.size() + 1);
+    if (name.rfind("#", 0) == 0 || name.rfind("corvalstrip-", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
 struct StreamCase
 {
   const char* what;
@@ -155,7 +173,7 @@ TEST_P(StreamInput, IsReadAsItComesOrKeptOnlyWhereTheFormatNeedsIt)
   for (int i = 0; i < 30 && !kept; ++i)
   {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    kept = apptest::HasOpenIn(child.pid, temporary.Path(), {});
+    kept = KeepsACopyIn(child.pid, temporary.Path());
   }
   EXPECT_EQ(kept, c.kept) << (c.kept ? "the stream is kept whole first" : "the stream is read as it comes");
   ASSERT_EQ(write(feed[1], bytes.data() + half, bytes.size() - half), static_cast<ssize_t>(bytes.size() - half));
@@ -213,19 +231,8 @@ TEST_P(CutStream, IsRenderedAsFarAsItGoesWithTheWarningAFileGets)
   TempDir dir;
   WriteSound(dir.Path("whole"), c.format, 2, 48000, apptest::BusySignal(2, 48000 * 2, 48000));
   const std::string bytes = apptest::ReadBytes(dir.Path("whole"));
-  int feed[2];
-  ASSERT_EQ(pipe(feed), 0);
-  apptest::RunOptions options;
-  options.stdinFd = feed[0];
-  const apptest::Started child =
-    apptest::StartProgram({"render", "-", dir.Path("out.wav"), "-q"}, dir.Path("o"), dir.Path("e"), options);
-  close(feed[0]);
-  std::thread writer([&] {
-    (void)!write(feed[1], bytes.data(), bytes.size() / 2);
-    close(feed[1]);
-  });
-  const ProgramResult r = apptest::WaitProgram(child, kLimit);
-  writer.join();
+  const ProgramResult r =
+    apptest::RunFed({"render", "-", dir.Path("out.wav"), "-q"}, bytes.substr(0, bytes.size() / 2));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const int64_t frames = ReadSound(dir.Path("out.wav")).info.frames;
   EXPECT_GT(frames, 0);

@@ -73,8 +73,6 @@ PcmWords PlainWords(SNDFILE* file, int format);
 // The texts a file carries (title, artist, comment, date, ...): libsndfile's string type and
 // the text, in libsndfile's order.
 using SoundStrings = std::vector<std::pair<int, std::string>>;
-// "title", "artist", "track number", ...
-std::string StringName(int type);
 // The texts of the sound file open on fd (read through a descriptor of its own, from the start).
 SoundStrings ReadStrings(int fd);
 // The tags of the sound file open on fd, the same way.
@@ -167,7 +165,7 @@ public:
   // start. compression is libsndfile's compression level, from 0 (the least, the highest
   // quality) to 1, for the codecs that have one; below 0 leaves the codec's default.
   bool Open(int fd, int format, int channels, int sampleRate, std::string& error, double compression = -1.0);
-  // Gives the file these texts; the container may hold only some of them (ReadStrings says).
+  // Gives the file these texts; the container may hold only some of them (ReadTags says).
   void SetStrings(const SoundStrings& strings);
   // Writes interleaved frames, collected into large pieces before they go to the file; false
   // with a sentence when not all could be written.
