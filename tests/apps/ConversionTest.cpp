@@ -190,6 +190,31 @@ INSTANTIATE_TEST_SUITE_P(
                   EncoderCase{"W64", "w64", false}, EncoderCase{"RF64", "rf64", false}, EncoderCase{"AU", "au", false}),
   apptest::NameFromWhat{});
 
+// The disk filling only as the encoder finishes the file (its last pages, its header): the
+// codecs do not all say that their last writes failed, and the file must not be taken for whole.
+class FullDiskAtTheEnd : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(FullDiskAtTheEnd, IsAFailureAndLeavesNoTruncatedFile)
+{
+  TempDir dir;
+  const std::string in = dir.Path("in.wav");
+  WriteSound(in, kWav16, 2, 48000, apptest::BusySignal(2, 48000 * 4, 48000));
+  const std::string whole = dir.Path(std::string("whole.") + GetParam());
+  ASSERT_EQ(RunProgram({"render", in, whole, "-q"}).exitCode, 0);
+  apptest::RunOptions limited;
+  limited.fileSizeLimit = static_cast<long>(apptest::ReadBytes(whole).size()) - 500;
+  const std::string out = dir.Path(std::string("out.") + GetParam());
+  const ProgramResult r = RunProgram({"render", in, out, "-q"}, limited);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "corvalstrip render: " + in + ": cannot write " + out + ": File too large\n");
+  EXPECT_FALSE(apptest::Exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, FullDiskAtTheEnd, testing::Values("ogg", "opus", "mp3", "flac", "wav"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // The same on a disk that is really full.
 TEST(FullDisk, IsReportedAsNoSpaceLeftWhateverTheCodec)
 {
