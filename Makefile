@@ -1,4 +1,4 @@
-# make demo: install what is missing, build, run the main job.
+# make demo: install what is missing, build, run the main job (its files in $(BUILD)/corvalstrip-demo).
 # make test: install what is missing, build, run the whole test suite (CTEST_ARGS="-LE ardour"
 # leaves out the tests in Ardour, CTEST_ARGS="-L ardour" runs only them).
 
@@ -22,7 +22,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 demo: build
-	./$(BUILD)/apps/corvalstrip demo
+	./$(BUILD)/apps/corvalstrip demo --out $(BUILD)/corvalstrip-demo
 
 # The README's pictures drawn again by the program into docs/images/.
 images: build

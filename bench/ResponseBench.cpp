@@ -2,6 +2,7 @@
 // a chart's worth of frequencies, and a small chart drawn without texts. A display that redraws
 // the curve when a setting changes pays this once per change, off the audio thread.
 
+#include "ChartDrawing.h"
 #include "ResponseCharts.h"
 #include "StripResponse.h"
 

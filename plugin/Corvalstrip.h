@@ -50,6 +50,11 @@ public:
   // The fixed colour filters reach up to 5 kHz, which their design needs below half the rate.
   double LowestSampleRate() const override { return kLowestSampleRate; }
   static constexpr double kLowestSampleRate = 10000.0;
+  // In circuit, the latency that goes with the oversampling setting; switched out, none.
+  int LatencyOfSettings() const override
+  {
+    return active.load(std::memory_order_relaxed) * oversampleLatency.load(std::memory_order_relaxed);
+  }
 
   // The state: the editor words, then the eleven values (CorvalstripState.cpp).
   bool SerializeState(iplug::IByteChunk& chunk) const override;

@@ -486,7 +486,7 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& w, iplug::sample** inputs, iplug::sa
   }
 
   // C. Latency report.
-  const int latency = active.load(relaxed) * oversampleLatency.load(relaxed);
+  const int latency = LatencyOfSettings();
   if (latency != GetLatency())
     SetLatency(latency);
 }

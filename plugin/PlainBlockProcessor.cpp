@@ -136,7 +136,7 @@ void PlainProcessBlock(Corvalstrip& p, iplug::sample** inputs, iplug::sample** o
   }
 
   // C. Latency report.
-  const int latency = p.active.load(relaxed) * p.oversampleLatency.load(relaxed);
+  const int latency = p.LatencyOfSettings();
   if (latency != p.GetLatency())
     p.SetLatency(latency);
 }

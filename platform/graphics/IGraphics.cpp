@@ -270,6 +270,13 @@ void IGraphics::SetScreenScale(float scale)
   SetAllControlsDirty();
 }
 
+void IGraphics::SetBackdrop(uint32_t top, uint32_t bottom)
+{
+  mBackdropTop = top;
+  mBackdropBottom = bottom;
+  PlatformBackdrop();
+}
+
 IControl* IGraphics::GetMouseControl(float x, float y) const
 {
   if (mCornerResizer && !mCornerResizer->IsHidden() && mCornerResizer->GetTargetRECT().Contains(x, y))

@@ -10,6 +10,7 @@
 #include "IGraphicsStructs.h"
 #include "ResourceLocator.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,6 +127,18 @@ public:
   void Resize(int width, int height, float scale);
   // The display's scale changed: every control reloads its artwork for it.
   void SetScreenScale(float scale);
+  // What a window larger than the panel shows beside and below it: a vertical shade from top
+  // at the panel's top edge to bottom at its bottom edge (0xRRGGBB; black until set).
+  void SetBackdrop(uint32_t top, uint32_t bottom);
+  uint32_t GetBackdropTop() const { return mBackdropTop; }
+  uint32_t GetBackdropBottom() const { return mBackdropBottom; }
+  // The pixel size of what the host's window shows of the editor's; false when headless.
+  virtual bool VisiblePixelSize(int& width, int& height) const
+  {
+    (void)width;
+    (void)height;
+    return false;
+  }
 
   // --- Mouse dispatch, in layout units
   void OnMouseDown(float x, float y, const IMouseMod& mod);
@@ -199,6 +212,7 @@ protected:
   virtual bool OpenPlatformWindow(void* parent) = 0;
   virtual void ProcessPlatformEvents() {}
   virtual void PlatformResize() {}
+  virtual void PlatformBackdrop() {}
   virtual void PlatformHideCursor(bool hide) { (void)hide; }
   virtual void BeginFrameDraw() = 0;
   virtual void EndFrameDraw() = 0;
@@ -223,6 +237,8 @@ private:
   int mFPS;
   float mDrawScale;
   float mScreenScale = 1.0f;
+  uint32_t mBackdropTop = 0;
+  uint32_t mBackdropBottom = 0;
   EditorSizeLimits mLimits;
   int mNominalWidth;
   int mNominalHeight;

@@ -183,6 +183,7 @@ bool IGraphicsCairo::OpenPlatformWindow(void* parent)
   if (!window->Open(reinterpret_cast<uintptr_t>(parent), PixelWidth(), PixelHeight()))
     return false;
   mWindow = std::move(window);
+  mWindow->SetBackdrop(GetBackdropTop(), GetBackdropBottom());
   SetScreenScale(mWindow->ReadDisplayScale());
   return true;
 }
@@ -197,6 +198,11 @@ void* IGraphicsCairo::GetWindow() const
   return mWindow ? reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow->GetWindowID())) : nullptr;
 }
 
+bool IGraphicsCairo::VisiblePixelSize(int& width, int& height) const
+{
+  return mWindow && mWindow->VisibleSize(width, height);
+}
+
 void IGraphicsCairo::ProcessPlatformEvents()
 {
   if (mWindow)
@@ -207,6 +213,12 @@ void IGraphicsCairo::PlatformResize()
 {
   if (mWindow)
     mWindow->Resize(PixelWidth(), PixelHeight());
+}
+
+void IGraphicsCairo::PlatformBackdrop()
+{
+  if (mWindow)
+    mWindow->SetBackdrop(GetBackdropTop(), GetBackdropBottom());
 }
 
 void IGraphicsCairo::PlatformHideCursor(bool hide)

@@ -23,6 +23,7 @@ public:
 
   void CloseWindow() override;
   void* GetWindow() const override;
+  bool VisiblePixelSize(int& width, int& height) const override;
 
   void DrawBitmap(const IBitmap& bitmap, const IRECT& dest, int srcX, int srcY, const IBlend* blend) override;
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr) override;
@@ -47,6 +48,7 @@ protected:
   bool OpenPlatformWindow(void* parent) override;
   void ProcessPlatformEvents() override;
   void PlatformResize() override;
+  void PlatformBackdrop() override;
   void PlatformHideCursor(bool hide) override;
   void BeginFrameDraw() override;
   void EndFrameDraw() override;

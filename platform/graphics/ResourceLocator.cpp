@@ -1,6 +1,7 @@
 #include "ResourceLocator.h"
 
-#include <dlfcn.h>
+#include "BinaryLocation.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,31 +65,37 @@ std::string LowerExtension(const std::string& name)
   return Lower(start == std::string::npos ? "" : name.substr(start + 1));
 }
 
-// Marks this library for dladdr, which names the binary (program or shared library) it is in.
-void ModuleMarker() {}
-
 } // namespace
 
 std::string DefaultBundleResourcesPath(const std::string& productName)
 {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&ModuleMarker), &info) == 0 || !info.dli_fname)
-    return "";
-  std::string module = info.dli_fname;
-  char resolved[4096];
-  if (::realpath(module.c_str(), resolved))
-    module = resolved;
-  const auto slash = module.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : module.substr(0, slash);
-  std::vector<std::string> candidates{"resources", "../resources", "../Resources"};
-  if (!productName.empty())
-    candidates.push_back("../share/" + Lower(productName) + "/resources");
-  for (const std::string& candidate : candidates)
+  return ResourcesPathOf(iplug::ThisBinaryPath(), productName);
+}
+
+std::string ResourcesPathOf(const std::string& binary, const std::string& productName)
+{
+  std::vector<std::string> candidates;
+  const std::string product = Lower(productName);
+  if (const std::string resolved = iplug::RealPath(binary); !resolved.empty())
   {
-    const std::string path = Join(dir, candidate);
-    if (IsDirectory(path))
-      return path;
+    const std::string dir = iplug::FolderOf(resolved);
+    for (const char* own : {"resources", "../resources", "../Resources"})
+      candidates.push_back(Join(dir, own));
+    // The install prefix's data folder, wherever in the prefix the binary lies: bin/,
+    // lib/lv2/<bundle>/ or lib/<product>/<bundle>/Contents/<architecture>/.
+    if (!product.empty())
+      for (std::string up = dir; up != "/";)
+      {
+        up = iplug::FolderOf(up);
+        candidates.push_back(Join(up, "share/" + product + "/resources"));
+      }
   }
+  // The data folder of the install prefix that the build was configured with.
+  if (!product.empty())
+    candidates.push_back(Join(Join(PLATFORM_INSTALL_DATADIR, product), "resources"));
+  for (const std::string& candidate : candidates)
+    if (IsDirectory(candidate))
+      return iplug::RealPath(candidate);
   return "";
 }
 

@@ -13,11 +13,17 @@ struct ResourceLocations
   std::string sharedResources; // <Music>/<sub-folder>/Resources; empty: none
 };
 
-// The first existing folder of: "resources" beside the binary that holds this code, then
-// "../resources" (the build tree's copy), "../Resources" (a plug-in bundle's, beside the
-// folder of its binary) and, given a product name, "../share/<name in lower case>/resources"
-// (an install prefix) from there. Empty if none exists.
+// The first existing folder of: "resources" beside the binary that holds this code (the program
+// or the plug-in library, found as ThisBinaryPath finds it), then "../resources" (the build
+// tree's copy), "../Resources" (a plug-in bundle's, beside the folder of its binary) and, given
+// a product name, "share/<name in lower case>/resources" in each folder above the binary's, the
+// nearest first (an install prefix, which holds the artwork once for the program and every
+// bundle installed in it), and last that folder in the data folder of the install prefix that
+// the build was configured with; with its links resolved. Empty if none exists.
 std::string DefaultBundleResourcesPath(const std::string& productName = "");
+// The same for the binary at the path binary (empty: unknown): the folder where the editor of
+// that binary (a plug-in bundle's, say) finds its artwork.
+std::string ResourcesPathOf(const std::string& binary, const std::string& productName);
 
 // $XDG_MUSIC_DIR as ~/.config/user-dirs.dirs gives it, else ~/Music.
 std::string UserMusicFolder();

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace iplug::igraphics {
@@ -21,6 +22,12 @@ unsigned long OpaqueBlack(const Visual& visual, int depth)
     return 0;
   const unsigned long all = depth >= 32 ? 0xffffffffUL : (1UL << depth) - 1UL;
   return all & ~(visual.red_mask | visual.green_mask | visual.blue_mask);
+}
+
+void SetSourceColour(cairo_pattern_t* pattern, double offset, uint32_t rgb)
+{
+  cairo_pattern_add_color_stop_rgb(pattern, offset, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
+                                   (rgb & 0xff) / 255.0);
 }
 
 } // namespace
@@ -47,6 +54,12 @@ struct X11Window::Impl
   int lastPressX = 0;
   int lastPressY = 0;
   int clickCount = 0;
+  int frameWidth = 0; // the frame's pixel size, as asked for
+  int frameHeight = 0;
+  int windowWidth = 0; // the window's, as the server last reported or was asked
+  int windowHeight = 0;
+  uint32_t backdropTop = 0;
+  uint32_t backdropBottom = 0;
 
   float PixelsPerUnit() const { return graphics.GetDrawScale() * graphics.GetScreenScale(); }
 
@@ -121,17 +134,57 @@ struct X11Window::Impl
       graphics.OnMouseOver(e.x / ppu, e.y / ppu, Modifiers(e.state, 0));
   }
 
+  // The panel's size is the window's base size: what embedding hosts take as the editor's
+  // natural size. No minimum or maximum is given: a host follows the size the editor asks for
+  // through its resize feature, and may make the window larger for its own reasons.
+  void SetSizeHints()
+  {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+      return;
+    hints->flags = PBaseSize;
+    hints->base_width = frameWidth;
+    hints->base_height = frameHeight;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+  }
+
   void Redraw()
   {
     if (!surface || !lastFrame)
       return;
     cairo_t* cr = cairo_create(surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    const int w = cairo_image_surface_get_width(lastFrame);
+    const int h = cairo_image_surface_get_height(lastFrame);
+    if (windowWidth > w || windowHeight > h)
+    {
+      cairo_pattern_t* shade = cairo_pattern_create_linear(0.0, 0.0, 0.0, h);
+      SetSourceColour(shade, 0.0, backdropTop);
+      SetSourceColour(shade, 1.0, backdropBottom);
+      cairo_set_source(cr, shade);
+      cairo_rectangle(cr, w, 0, windowWidth - w, windowHeight);
+      cairo_rectangle(cr, 0, h, w, windowHeight - h);
+      cairo_fill(cr);
+      cairo_pattern_destroy(shade);
+    }
     cairo_set_source_surface(cr, lastFrame, 0, 0);
-    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     XFlush(display);
+  }
+
+  // The window's size changed, by the host's hand or at our request.
+  void OnConfigure(const XConfigureEvent& e)
+  {
+    if (e.width == windowWidth && e.height == windowHeight)
+      return;
+    windowWidth = e.width;
+    windowHeight = e.height;
+    cairo_xlib_surface_set_size(surface, windowWidth, windowHeight);
+    Redraw();
   }
 
   void ForgetWindow()
@@ -220,6 +273,9 @@ bool X11Window::Open(unsigned long parent, int pixelWidth, int pixelHeight)
   d.invisibleCursor = XCreatePixmapCursor(d.display, pixmap, pixmap, &black, &black, 0, 0);
   XFreePixmap(d.display, pixmap);
 
+  d.frameWidth = d.windowWidth = pixelWidth;
+  d.frameHeight = d.windowHeight = pixelHeight;
+  d.SetSizeHints();
   d.surface = cairo_xlib_surface_create(d.display, d.window, d.visual, pixelWidth, pixelHeight);
   XFlush(d.display);
   return true;
@@ -254,9 +310,58 @@ void X11Window::Resize(int pixelWidth, int pixelHeight)
   Impl& d = *mImpl;
   if (!d.window)
     return;
+  d.frameWidth = d.windowWidth = pixelWidth;
+  d.frameHeight = d.windowHeight = pixelHeight;
+  d.SetSizeHints();
   XResizeWindow(d.display, d.window, static_cast<unsigned>(pixelWidth), static_cast<unsigned>(pixelHeight));
   cairo_xlib_surface_set_size(d.surface, pixelWidth, pixelHeight);
   XFlush(d.display);
+}
+
+bool X11Window::VisibleSize(int& width, int& height) const
+{
+  const Impl& d = *mImpl;
+  if (!d.window)
+    return false;
+  // The window's rectangle in the root's coordinates, cut down by every ancestor's below the
+  // root (the screen's edges are no host's doing).
+  const Window root = DefaultRootWindow(d.display);
+  long left = 0, top = 0, right = 0, bottom = 0;
+  bool first = true;
+  for (Window w = d.window; w && w != root;)
+  {
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(d.display, w, &a) || !XTranslateCoordinates(d.display, w, root, 0, 0, &x, &y, &child))
+      return false;
+    const long r = x + a.width, b = y + a.height;
+    left = first ? x : std::max<long>(left, x);
+    top = first ? y : std::max<long>(top, y);
+    right = first ? r : std::min(right, r);
+    bottom = first ? b : std::min(bottom, b);
+    first = false;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d.display, w, &rootReturn, &parent, &children, &n))
+      return false;
+    if (children)
+      XFree(children);
+    w = parent;
+  }
+  width = static_cast<int>(std::max(0L, right - left));
+  height = static_cast<int>(std::max(0L, bottom - top));
+  return true;
+}
+
+void X11Window::SetBackdrop(uint32_t top, uint32_t bottom)
+{
+  Impl& d = *mImpl;
+  d.backdropTop = top;
+  d.backdropBottom = bottom;
+  if (d.window)
+    d.Redraw();
 }
 
 void X11Window::Present(cairo_surface_t* frame)
@@ -294,6 +399,7 @@ void X11Window::ProcessEvents()
         if (event.xexpose.count == 0)
           d.Redraw();
         break;
+      case ConfigureNotify: d.OnConfigure(event.xconfigure); break;
       case DestroyNotify:
         // The host destroyed its window and ours with it.
         if (event.xdestroywindow.window == d.window)

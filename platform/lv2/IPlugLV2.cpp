@@ -1,6 +1,7 @@
 #include "IPlugLV2.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 
 #include <algorithm>
 #include <bit>
@@ -39,6 +40,7 @@ IPlugLV2::IPlugLV2(int nChans, double sampleRate, int maxBlock, const LV2_URID_M
   {
     mAtomChunk = map->map(map->handle, LV2_ATOM__Chunk);
     mStateKey = map->map(map->handle, mDescription.stateChunkURI);
+    mMessages = std::make_unique<LV2EditorMessages>(*const_cast<LV2_URID_Map*>(map), mDescription.editorWordsURI);
   }
   if (mDescription.curve)
     mDisplay = std::make_unique<LV2InlineDisplay>(*mDescription.curve, *mPlug, queue);
@@ -60,13 +62,22 @@ void IPlugLV2::ConnectPort(uint32_t port, void* data)
     mLatencyPort = static_cast<float*>(data);
   else if (port >= mPorts.AudioIn(0) && port < mPorts.AudioOut(0, mNChans))
     mAudioIn[port - mPorts.AudioIn(0)] = static_cast<const float*>(data);
-  else if (port >= mPorts.AudioOut(0, mNChans) && port < mPorts.Count(mNChans))
+  else if (port >= mPorts.AudioOut(0, mNChans) && port < mPorts.Control(mNChans))
     mAudioOut[port - mPorts.AudioOut(0, mNChans)] = static_cast<float*>(data);
+  else if (port == mPorts.Control(mNChans))
+    mControlPort = static_cast<const LV2_Atom_Sequence*>(data);
+  else if (port == mPorts.Notify(mNChans))
+    mNotifyPort = static_cast<LV2_Atom_Sequence*>(data);
 }
 
 void IPlugLV2::Activate()
 {
   mFirstRun = true;
+  // The latency the first block will report, for a host that reads it before audio runs. The
+  // first run applies the ports again (the values it finds unchanged stay as they are).
+  ApplyPortValues(true);
+  if (mLatencyPort)
+    *mLatencyPort = static_cast<float>(mPlug->LatencyOfSettings());
 }
 
 bool IPlugLV2::ApplyPortValues(bool all)
@@ -119,20 +130,18 @@ void IPlugLV2::Run(uint32_t nFrames)
   {
     portsMoved = ApplyPortValues(false);
   }
-  // A value moved by the ports or by a restore since the last run: the host draws it anew.
-  // With neither, the values are those the display last noticed, and are not read again.
-  if (mDisplay)
-  {
-    const uint32_t restores = mRestores.load(std::memory_order_acquire);
-    if (portsMoved || restores != mRestoresNoticed)
-    {
-      mRestoresNoticed = restores;
-      mDisplay->Notice(*mPlug);
-    }
-  }
+  const uint32_t restores = mRestores.load(std::memory_order_acquire);
+  const bool restored = restores != mRestoresNoticed;
+  mRestoresNoticed = restores;
+  ExchangeEditorWords(restored);
   // The host's switch fades between the plug-in and its input delayed alike; the plug-in
   // runs either way.
   const bool enabled = HostEnabled();
+  // A value moved by the ports or by a restore since the last run, or the host's switch
+  // moved: the host draws it anew. With none of these, the values are those the display last
+  // noticed, and are not read again.
+  if (mDisplay)
+    mDisplay->Notice(*mPlug, portsMoved || restored, enabled);
 
   bool connected = true;
   for (int c = 0; c < mNChans; ++c)
@@ -156,6 +165,58 @@ void IPlugLV2::Run(uint32_t nFrames)
 
   if (mLatencyPort)
     *mLatencyPort = static_cast<float>(mPlug->GetLatency());
+}
+
+void IPlugLV2::ExchangeEditorWords(bool restored)
+{
+  if (!mMessages)
+    return;
+  bool asked = false;
+  if (mControlPort && mControlPort->atom.type == mMessages->Sequence())
+  {
+    LV2_ATOM_SEQUENCE_FOREACH (mControlPort, event)
+    {
+      LV2EditorWords words;
+      switch (mMessages->Read(event->body, words))
+      {
+        case LV2EditorMessages::Kind::Words:
+          // Only words of a real size are an editor's; the words of a state that has never
+          // seen an editor are zero, and a damaged message holds anything.
+          if (IGEditorDelegate::EditorWordsUsable(words.width, words.height, words.scale))
+            mPlug->RecordEditorSize(words.width, words.height, words.scale);
+          break;
+        case LV2EditorMessages::Kind::Request: asked = true; break;
+        case LV2EditorMessages::Kind::None: break;
+      }
+    }
+  }
+  if (!mNotifyPort)
+    return;
+  // The host gives the port's capacity as its size (taken here as the whole buffer, which
+  // every host's reading of it allows); what run leaves there is a sequence, empty unless the
+  // editor is to hear the words, and never with a message that did not fit in whole.
+  LV2_Atom_Forge forge = mMessages->Forge();
+  lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(mNotifyPort), mNotifyPort->atom.size);
+  LV2_Atom_Forge_Frame sequence;
+  if (!lv2_atom_forge_sequence_head(&forge, &sequence, 0))
+    return;
+  if (asked || restored)
+  {
+    alignas(LV2_Atom) uint8_t message[LV2EditorMessages::kMaxMessageBytes];
+    LV2_Atom_Forge scratch = mMessages->Forge();
+    lv2_atom_forge_set_buffer(&scratch, message, sizeof message);
+    const LV2EditorWords words{mPlug->GetEditorWidth(), mPlug->GetEditorHeight(), mPlug->GetEditorScale()};
+    if (mMessages->WriteWords(scratch, words))
+    {
+      const uint32_t bytes = static_cast<uint32_t>(sizeof(LV2_Atom)) + reinterpret_cast<const LV2_Atom*>(message)->size;
+      if (forge.size - forge.offset >= sizeof(LV2_Atom_Event) + lv2_atom_pad_size(bytes))
+      {
+        lv2_atom_forge_frame_time(&forge, 0);
+        lv2_atom_forge_write(&forge, message, bytes);
+      }
+    }
+  }
+  lv2_atom_forge_pop(&forge, &sequence);
 }
 
 LV2_State_Status IPlugLV2::Save(LV2_State_Store_Function store, LV2_State_Handle handle)

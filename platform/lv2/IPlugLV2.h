@@ -16,8 +16,17 @@
 // nothing; any other chunk is read as far as it goes (bytes after the state are ignored).
 //
 // The inline display (when the bundle's binding gives the plug-in one): run notices that a
-// parameter moved and asks the host to render, which it does on a thread of its own; see
-// LV2InlineDisplay.
+// parameter or the host's bypass switch moved and asks the host to render, which it does on a
+// thread of its own; see LV2InlineDisplay.
+//
+// The editor words of the state (the editor's size and scale) come from the editor, which is
+// an instance of its own: it sends them to the control port whenever they change, and run
+// records them in the plug-in; run answers the editor's request for them, and sends the words
+// of every restored state, on the notify port (LV2EditorWords). Without the URID map, or with
+// the atom ports left unconnected, the words stay as the state left them.
+//
+// The latency port is written in activate too, from the port values as they stand then, so
+// that a host that shows it before any audio has run shows the right figure.
 //
 // Blocks: the host's longest block, from its options, is what the processor is set up and
 // reset for before audio starts; a longer block runs in pieces of that length, so that the
@@ -26,6 +35,7 @@
 
 #include "IPlugAAX.h"
 #include "LV2Binding.h"
+#include "LV2EditorWords.h"
 #include "LV2HostBypass.h"
 #include "LV2InlineDisplay.h"
 #include "LV2Ports.h"
@@ -78,6 +88,10 @@ private:
   // Whether the host's bypass switch says the plug-in is in circuit: off is zero or below; a
   // value that is not a number leaves it in.
   bool HostEnabled() const;
+  // The editor's messages on the control port, and the plug-in's on the notify port: the words
+  // after a restore or when the editor asks for them. restored: a restore completed since the
+  // last run.
+  void ExchangeEditorWords(bool restored);
 
   const LV2Description& mDescription;
   LV2Ports mPorts;
@@ -92,12 +106,16 @@ private:
   float* mLatencyPort = nullptr;
   std::array<const float*, 2> mAudioIn{};
   std::array<float*, 2> mAudioOut{};
+  const LV2_Atom_Sequence* mControlPort = nullptr;
+  LV2_Atom_Sequence* mNotifyPort = nullptr;
+  std::unique_ptr<LV2EditorMessages> mMessages; // with the host's URID map
   bool mFirstRun = true; // the next run is the first since activation
   LV2HostBypass mHostBypass;
   std::unique_ptr<LV2InlineDisplay> mDisplay; // when the plug-in has one
   // Restores completed, counted by restore (released after the values are stored) for run,
   // which looks at the parameter values for the inline display only when a port moved or a
-  // restore completed since it last looked: nothing else changes them in this binary.
+  // restore completed since it last looked (nothing else changes them in this binary), and
+  // tells the editor the words of each restore.
   std::atomic<uint32_t> mRestores{0};
   uint32_t mRestoresNoticed = 0; // run's own
 

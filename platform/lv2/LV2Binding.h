@@ -39,6 +39,7 @@ struct LV2CurveLook
   uint32_t paintBottom;
   uint32_t grid;                  // the grid and the 0 dB line, drawn faint
   uint32_t curve;
+  uint32_t curveBypassed;         // the curve while the host bypasses the plug-in
 };
 
 struct LV2Description
@@ -46,12 +47,18 @@ struct LV2Description
   LV2Plugin plugins[2];      // the mono and the stereo plug-in
   const char* uiURI;         // the X11 editor of both
   const char* stateChunkURI; // the one state property: the plug-in's state chunk, as an atom:Chunk
+  const char* editorWordsURI; // the property of the messages about the editor's size (LV2EditorWords.h)
   int nParams;
   int maxLatency;            // the largest latency the plug-in reports, in frames
   // Saved state chunks outside this size range are refused on restore.
   int minStateBytes;
   int maxStateBytes;
   const LV2CurveLook* curve; // the inline display's look; nullptr: the plug-in offers none
+  // What the editor's window shows beside and below the panel where a host makes it larger
+  // than the panel: a shade from the first colour at the panel's top to the second at its
+  // bottom (0xRRGGBB).
+  uint32_t backdropTop;
+  uint32_t backdropBottom;
 };
 
 const LV2Description& BundleLV2Description();

@@ -38,10 +38,12 @@ LV2InlineDisplay::LV2InlineDisplay(const LV2CurveLook& look, const IPluginBase& 
     mNoticed[i] = plug.GetParam(static_cast<int>(i))->Value();
 }
 
-void LV2InlineDisplay::Notice(const IPluginBase& plug)
+void LV2InlineDisplay::Notice(const IPluginBase& plug, bool valuesMayHaveMoved, bool hostEnabled)
 {
-  bool moved = false;
-  for (size_t i = 0; i < mNoticed.size(); ++i)
+  bool moved = hostEnabled != mHostEnabled.load(std::memory_order_relaxed);
+  if (moved)
+    mHostEnabled.store(hostEnabled, std::memory_order_relaxed);
+  for (size_t i = 0; valuesMayHaveMoved && i < mNoticed.size(); ++i)
   {
     const double v = plug.GetParam(static_cast<int>(i))->Value();
     if (!SameBits(v, mNoticed[i]))
@@ -80,10 +82,12 @@ const LV2InlineDisplayImage* LV2InlineDisplay::Render(const IPluginBase& plug, d
     Measure(sampleRate, width);
     mDrawn = false;
   }
-  if (!mDrawn || mImage.width != width || mImage.height != height)
+  const bool enabled = mHostEnabled.load(std::memory_order_relaxed);
+  if (!mDrawn || mImage.width != width || mImage.height != height || enabled != mDrawnEnabled)
   {
-    Draw(width, height);
+    Draw(width, height, enabled);
     mDrawn = true;
+    mDrawnEnabled = enabled;
   }
   return &mImage;
 }
@@ -105,7 +109,7 @@ void LV2InlineDisplay::Measure(double sampleRate, int width)
     std::fill(db.begin(), db.end(), nan);
 }
 
-void LV2InlineDisplay::Draw(int width, int height)
+void LV2InlineDisplay::Draw(int width, int height, bool hostEnabled)
 {
   CurveCanvas canvas(width, height, mLook.paintTop, mLook.paintBottom);
   const double w = width, h = height;
@@ -133,7 +137,7 @@ void LV2InlineDisplay::Draw(int width, int height)
     curve[x] = {static_cast<double>(x) + 0.5,
                 std::isnan(db) ? db : std::clamp(row(db), 0.0, h)};
   }
-  canvas.Stroke(curve, std::clamp(h / 32.0, 1.25, 2.5), mLook.curve, 1.0);
+  canvas.Stroke(curve, std::clamp(h / 32.0, 1.25, 2.5), hostEnabled ? mLook.curve : mLook.curveBypassed, 1.0);
 
   mPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   canvas.Write(reinterpret_cast<unsigned char*>(mPixels.data()), width * 4);

@@ -2,10 +2,11 @@
 // The DSP binary's inline display: the plug-in's response curve, small, for a host's mixer
 // strip, drawn in the look the bundle's binding gives (LV2CurveLook).
 //
-// Two threads meet here, and share nothing but the plug-in's parameter values (atomics):
-//  - run (the audio thread) only notices that a parameter moved since it last looked and then
-//    asks the host to render; it compares a value per parameter, allocates nothing and takes
-//    no lock;
+// Two threads meet here, and share nothing but the plug-in's parameter values and whether the
+// host's bypass switch has the plug-in in circuit (atomics):
+//  - run (the audio thread) only notices that a parameter or the host's switch moved since it
+//    last looked and then asks the host to render; it compares a value per parameter,
+//    allocates nothing and takes no lock;
 //  - render (the host's thread for it, in Ardour the GUI thread) measures the response through
 //    the binding and draws it, and keeps both: the curve for the parameter values, the rate and
 //    the width it was measured at, the image for those and its height, so that a render with
@@ -15,12 +16,14 @@
 // host allows if that is less. Column x shows the response at
 // lowestHz * (highestHz / lowestHz)^((x + 0.5) / width), and a level of L dB lies
 // height * (dbSpan - L) / (2 dbSpan) pixels below the top edge. Frequencies from half the
-// sample rate up are not measured: the curve ends there.
+// sample rate up are not measured: the curve ends there. While the host bypasses the plug-in
+// the curve is drawn in the look's bypassed colour, as hosts grey out what is out of circuit.
 
 #include "IPluginBase.h"
 #include "LV2Binding.h"
 #include "LV2InlineDisplayExtension.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -36,8 +39,10 @@ public:
   // holds now count as already drawn.
   LV2InlineDisplay(const LV2CurveLook& look, const IPluginBase& plug, const LV2InlineDisplayQueue* queue);
 
-  // The audio thread, from run: asks the host to render if a parameter moved.
-  void Notice(const IPluginBase& plug);
+  // The audio thread, from run: asks the host to render if a parameter or the host's switch
+  // moved. valuesMayHaveMoved: false when nothing can have changed a parameter since the last
+  // notice (they are then not read).
+  void Notice(const IPluginBase& plug, bool valuesMayHaveMoved, bool hostEnabled);
 
   // The host's render call: the picture for the plug-in as it stands, or nullptr when the host
   // offers no room.
@@ -50,12 +55,13 @@ public:
 private:
   // The curve's level per column, measured for mCurveValues (NaN where it is not measured).
   void Measure(double sampleRate, int width);
-  void Draw(int width, int height);
+  void Draw(int width, int height, bool hostEnabled);
 
   const LV2CurveLook& mLook;
   const LV2InlineDisplayQueue* mQueue;
 
   std::vector<double> mNoticed; // the audio thread's own
+  std::atomic<bool> mHostEnabled{true};
 
   // The render thread's own.
   std::vector<double> mValues;      // the values of the render under way
@@ -63,6 +69,7 @@ private:
   double mCurveRate = 0.0;
   std::vector<double> mCurveDb;     // one value a column
   bool mDrawn = false;              // whether mImage shows the curve at its own size
+  bool mDrawnEnabled = true;        // and in which colour
   std::vector<uint32_t> mPixels;
   LV2InlineDisplayImage mImage{};
 };

@@ -5,6 +5,10 @@
 //   nParams            the host's bypass switch (designation lv2:enabled), 1 = processing
 //   nParams + 1        control output: the latency the plug-in reports, in frames
 //   nParams + 2 ...    audio in (1 or 2), then audio out (1 or 2)
+//   then               the editor's messages to the plug-in (an atom sequence in), and the
+//                      plug-in's to the editor (an atom sequence out); both may be left
+//                      unconnected by hosts that open no editor
+// The atom ports come last so that the ports before them keep the indices they always had.
 
 #include <cstdint>
 
@@ -24,7 +28,9 @@ struct LV2Ports
   {
     return FirstAudio() + static_cast<uint32_t>(nChans + channel);
   }
-  constexpr uint32_t Count(int nChans) const { return FirstAudio() + static_cast<uint32_t>(2 * nChans); }
+  constexpr uint32_t Control(int nChans) const { return FirstAudio() + static_cast<uint32_t>(2 * nChans); }
+  constexpr uint32_t Notify(int nChans) const { return Control(nChans) + 1; }
+  constexpr uint32_t Count(int nChans) const { return Notify(nChans) + 1; }
 };
 
 } // namespace iplug

@@ -1,6 +1,7 @@
 // The editor binary's entry: the X11 UI descriptor. The host gives its window (ui:parent), its
-// resize and touch functions and its scale factor; it drives the editor through the idle
-// interface. No exception leaves these functions: an editor that cannot open gives no UI.
+// resize and touch functions, its URID map and its scale factor; it drives the editor through
+// the idle interface and may ask it for another size through the resize interface. No
+// exception leaves these functions: an editor that cannot open gives no UI.
 
 #include "IPlugLV2UI.h"
 #include "LV2Binding.h"
@@ -50,14 +51,15 @@ float HostScale(const LV2_Feature* const* features)
   return 0.0f;
 }
 
-bool IsOurPlugin(const char* uri)
+// The plug-in of that URI in the bundle, or nullptr.
+const LV2Plugin* OurPlugin(const char* uri)
 {
   if (!uri)
-    return false;
+    return nullptr;
   for (const LV2Plugin& plugin : BundleLV2Description().plugins)
     if (std::strcmp(uri, plugin.uri) == 0)
-      return true;
-  return false;
+      return &plugin;
+  return nullptr;
 }
 
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginURI, const char*, LV2UI_Write_Function write,
@@ -65,7 +67,8 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginURI, const c
 {
   bool hasParent = false;
   void* parent = const_cast<void*>(FindFeature(features, LV2_UI__parent, hasParent));
-  if (!IsOurPlugin(pluginURI) || !write || !widget || !hasParent || !parent)
+  const LV2Plugin* plugin = OurPlugin(pluginURI);
+  if (!plugin || !write || !widget || !hasParent || !parent)
     return nullptr;
   try
   {
@@ -74,7 +77,8 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginURI, const c
     host.controller = controller;
     host.resize = static_cast<const LV2UI_Resize*>(FindFeature(features, LV2_UI__resize));
     host.touch = static_cast<const LV2UI_Touch*>(FindFeature(features, LV2_UI__touch));
-    auto ui = std::make_unique<IPlugLV2UI>(host);
+    host.map = static_cast<LV2_URID_Map*>(const_cast<void*>(FindFeature(features, LV2_URID__map)));
+    auto ui = std::make_unique<IPlugLV2UI>(host, plugin->nChans);
     void* window = ui->Open(parent, HostScale(features));
     if (!window)
       return nullptr;
@@ -116,10 +120,27 @@ int Idle(LV2UI_Handle handle)
 
 const LV2UI_Idle_Interface kIdleInterface = {Idle};
 
+// The host's request for another size; the handle is the UI's own.
+int HostResize(LV2UI_Feature_Handle handle, int width, int height)
+{
+  try
+  {
+    return Self(handle)->HostResize(width, height);
+  }
+  catch (const std::exception&)
+  {
+    return 1;
+  }
+}
+
+const LV2UI_Resize kResizeInterface = {nullptr, HostResize};
+
 const void* ExtensionData(const char* uri)
 {
   if (std::strcmp(uri, LV2_UI__idleInterface) == 0)
     return &kIdleInterface;
+  if (std::strcmp(uri, LV2_UI__resize) == 0)
+    return &kResizeInterface;
   return nullptr;
 }
 

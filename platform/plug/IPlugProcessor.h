@@ -44,6 +44,9 @@ public:
   void SetSampleRate(float hostRate) { mSampleRate.store(static_cast<double>(hostRate), std::memory_order_relaxed); }
 
   int GetLatency() const { return mLatency.load(std::memory_order_relaxed); }
+  // The latency the block processor reports at the end of a block with the settings as they
+  // stand now: what a wrapper tells a host that asks before any audio has run.
+  virtual int LatencyOfSettings() const { return GetLatency(); }
   // Records the latency for the plug-in to read back and tells the host (wrappers override
   // InformHostOfLatency).
   void SetLatency(int samples);

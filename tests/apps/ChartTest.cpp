@@ -2,7 +2,7 @@
 // program's size and at the size of a small display, and a legend that keeps clear of the
 // lines.
 
-#include "Chart.h"
+#include "ChartDrawing.h"
 #include "CurveNames.h"
 #include "HarmonicSweep.h"
 #include "ResponseCharts.h"

@@ -294,8 +294,12 @@ TEST(Installation, PutsTheManualPageAndTheCompletionBesideTheProgram)
                                   status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_TRUE(apptest::Exists(prefix.Path("bin/corvalstrip")));
-  EXPECT_EQ(apptest::ReadBytes(prefix.Path("share/man/man1/corvalstrip.1")),
-            apptest::ReadBytes(CORVALSTRIP_MAN_PAGE));
+  // The manual page compressed, as Debian has them, and without a name or time in the header.
+  const std::string page = prefix.Path("share/man/man1/corvalstrip.1.gz");
+  EXPECT_EQ(Capture("gzip -dc " + Quoted(page), status), apptest::ReadBytes(CORVALSTRIP_MAN_PAGE));
+  EXPECT_EQ(status, 0);
+  // The gzip header's flags (no file name) and time, bytes 3 to 7.
+  EXPECT_EQ(apptest::ReadBytes(page).substr(3, 5), std::string(5, '\0'));
   EXPECT_EQ(apptest::ReadBytes(prefix.Path("share/bash-completion/completions/corvalstrip")),
             apptest::ReadBytes(CORVALSTRIP_BASH_COMPLETION));
 }

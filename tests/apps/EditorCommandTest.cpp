@@ -159,17 +159,29 @@ INSTANTIATE_TEST_SUITE_P(Ways, EditorCommandWays,
                          testing::Values(Way{"this program's instance", false, 40},
                                          Way{"the bundle's instance through the host simulator", true, 72}));
 
-TEST_F(EditorCommand, ReportsMissingArtwork)
+TEST_F(EditorCommand, MissingArtworkIsNamedAndNoWindowIsShown)
 {
   TempDir empty;
   mProgram = std::make_unique<Program>(std::vector<std::string>{"editor", "--resources", empty.Path()}, mHome);
-  ASSERT_TRUE(mProgram->WaitForOutput("close it or press Ctrl-C", true, std::chrono::seconds(20)))
-    << mProgram->Err();
-  ::kill(mProgram->Pid(), SIGTERM);
-  const ProgramRun run = mProgram->Finish(std::chrono::seconds(10));
-  EXPECT_EQ(run.exitCode, 0);
+  const ProgramRun run = mProgram->Finish(std::chrono::seconds(20));
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("artwork missing or unreadable: BG.png, Roboto-Regular.ttf, SWITCH.png"), std::string::npos)
     << run.err;
+  EXPECT_EQ(run.err.find("close it or press Ctrl-C"), std::string::npos) << run.err;
+}
+
+// A copy of the built bundle without its artwork, in a folder of its own: its editor would find
+// none, so the host's editor is not opened.
+TEST(EditorCommandBundle, WithoutItsArtworkIsRefused)
+{
+  TempDir home, copy;
+  const std::string bundle = copy.File("Corvalstrip.aaxplugin");
+  const std::string cp = "cp -r '" + std::string(CORVALSTRIP_AAX_BUNDLE_DIR) + "' '" + bundle + "' && rm -r '" + bundle +
+                         "/Contents/Resources'";
+  ASSERT_EQ(std::system(cp.c_str()), 0);
+  const ProgramRun run = RunProgram({"editor", "--bundle", bundle}, home);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("the bundle's artwork is missing"), std::string::npos) << run.err;
 }
 
 TEST(EditorCommandWithoutDisplay, SaysSoAndFails)

@@ -1001,12 +1001,12 @@ std::pair<std::string, std::string> Arrange(const std::string& what, const TempD
     return {good, good};
   if (what == "output is a link to the input")
   {
-    symlink(good.c_str(), dir.Path("link.wav").c_str());
+    EXPECT_EQ(symlink(good.c_str(), dir.Path("link.wav").c_str()), 0);
     return {good, dir.Path("link.wav")};
   }
   if (what == "output is a hard link to the input")
   {
-    link(good.c_str(), dir.Path("hard.wav").c_str());
+    EXPECT_EQ(link(good.c_str(), dir.Path("hard.wav").c_str()), 0);
     return {good, dir.Path("hard.wav")};
   }
   if (what == "output name promises no format")
@@ -1118,7 +1118,7 @@ TEST(AtomicOutput, ALinkAsOutputReplacesTheFileItPointsTo)
   TempDir dir;
   WriteSound(dir.Path("in.wav"), kFloatWav, 1, 48000, apptest::TestSignal(1, 100, 48000));
   apptest::WriteBytes(dir.Path("target.wav"), "old");
-  symlink("target.wav", dir.Path("link.wav").c_str());
+  ASSERT_EQ(symlink("target.wav", dir.Path("link.wav").c_str()), 0);
   iplug::IPlugProcessor passThrough{iplug::Config{}};
   const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("link.wav"), {});
   ASSERT_TRUE(r.ok) << r.error;

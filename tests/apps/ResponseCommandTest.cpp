@@ -3,7 +3,7 @@
 // are refused with a sentence and nothing written.
 
 #include "AppTestSupport.h"
-#include "Chart.h"
+#include "ChartDrawing.h"
 #include "ColourFigures.h"
 #include "Corvalstrip.h"
 #include "PresetFile.h"

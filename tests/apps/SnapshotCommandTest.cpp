@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cctype>
 #include <cstring>
@@ -322,22 +323,53 @@ TEST(Snapshot, ReplacesAnEarlierPictureWhole)
   EXPECT_EQ(FilesIn(f.out.Path()), std::vector<std::string>{"editor.png"});
 }
 
-TEST(Snapshot, ReportsMissingArtworkAndStillDraws)
+TEST(Snapshot, MissingArtworkIsNamedAndNothingIsDrawn)
 {
   Fixture f;
   TempDir empty;
   WriteStrip(empty.File("GAIN.png"), kGainId, 40, 40, 61);
   const std::string png = f.out.File("bare.png");
   const ProgramRun run = RunProgram({"snapshot", png, "--resources", empty.Path()}, f.home);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   for (const char* name : {"BG.png", "SWITCH.png", "OVER.png", "TRIM.png", "HPF.png", "LF.png", "BGAIN.png", "MF.png",
                            "Roboto-Regular.ttf"})
     EXPECT_NE(run.err.find(name), std::string::npos) << name << "\n" << run.err;
   EXPECT_EQ(run.err.find(" GAIN.png"), std::string::npos) << run.err; // it was found
   EXPECT_NE(run.err.find(empty.Path()), std::string::npos) << run.err;
-  Picture picture(png);
-  ASSERT_TRUE(picture.Ok());
-  EXPECT_EQ(MarkerId(picture.At(kGainX, kGainY)), kGainId);
+  EXPECT_EQ(FilesIn(f.out.Path()), std::vector<std::string>{});
+}
+
+// Started by its bare name from $PATH, in a folder that has nothing to do with it, the program
+// still finds the artwork that lies beside it (the build tree's).
+TEST(Snapshot, FindsItsOwnArtworkWhenStartedFromThePath)
+{
+  Fixture f;
+  const std::string program = CORVALSTRIP_EXE;
+  const std::string command = "cd '" + f.out.Path() + "' && HOME='" + f.home.Path() + "' PATH='" +
+                              program.substr(0, program.find_last_of('/')) +
+                              ":/usr/bin:/bin' corvalstrip snapshot panel.png 2>stderr.txt";
+  const int status = std::system(command.c_str());
+  const std::string err = ReadFile(f.out.File("stderr.txt"));
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(Picture(f.out.File("panel.png")).Ok());
+}
+
+// A copy of the program without its drawing library beside it: the commands that do not draw
+// run as ever, and one that draws fails and says what is missing.
+TEST(Snapshot, WithoutTheDrawingLibraryFailsAndSaysSo)
+{
+  Fixture f;
+  const std::string copy = f.out.File("corvalstrip");
+  ASSERT_EQ(std::system(("cp '" + std::string(CORVALSTRIP_EXE) + "' '" + copy + "'").c_str()), 0);
+  const std::string run = "cd '" + f.out.Path() + "' && HOME='" + f.home.Path() + "' ./corvalstrip ";
+  EXPECT_EQ(std::system((run + "--version >/dev/null").c_str()), 0);
+  const int status = std::system((run + "snapshot panel.png 2>stderr.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(ReadFile(f.out.File("stderr.txt")).find("drawing/corvalstrip-drawing.so, which draws, is missing"),
+            std::string::npos)
+    << ReadFile(f.out.File("stderr.txt"));
+  EXPECT_FALSE(Picture(f.out.File("panel.png")).Ok());
 }
 
 } // namespace

@@ -628,7 +628,7 @@ TEST_P(BadCallTest, IsRefusedWithAMessageAndWritesNothing)
   const BadCall& call = GetParam();
   std::ofstream(dir_ / "bad.ttf") << "not a font";
   std::ofstream(dir_ / "plain.txt") << "a file, not a folder";
-  fs::copy_file(fs::path(ARTWORK_RESOURCES) / "Roboto-Regular.ttf", dir_ / "font.png");
+  fs::copy_file(ARTWORK_FONT, dir_ / "font.png");
   const auto before = Listing();
   const RunResult r = RunTool(Expand(call.args), logs_);
   EXPECT_NE(r.exitCode, 0);

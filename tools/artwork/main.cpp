@@ -12,7 +12,7 @@
 #include <system_error>
 
 #ifndef CORVALSTRIP_ARTWORK_FONT
-#define CORVALSTRIP_ARTWORK_FONT "resources/Roboto-Regular.ttf"
+#define CORVALSTRIP_ARTWORK_FONT "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf"
 #endif
 
 namespace {

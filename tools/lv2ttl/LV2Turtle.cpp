@@ -4,6 +4,7 @@
 #include "FactoryPresets.h"
 #include "LV2InlineDisplayExtension.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <set>
@@ -22,7 +23,9 @@ constexpr const char* kPrefixes =
   "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
   "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
   "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+  "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
   "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
+  "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
   "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
   "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
   "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -41,9 +44,35 @@ std::string GroupUri(const Variant& v, bool input)
   return std::string(v.uri) + (input ? "-in" : "-out");
 }
 
+// The labels the bundle gives the values of a parameter, or nullptr.
+const PortLabels* BundleLabels(int index)
+{
+  const auto found = std::find_if(std::begin(kPortLabels), std::end(kPortLabels),
+                                  [&](const PortLabels& p) { return p.param == index; });
+  return found == std::end(kPortLabels) ? nullptr : found;
+}
+
+// The labels of a parameter's scale points: the bundle's port labels where it gives some, else
+// its display texts, each as a host may sort it by its number (a leading point gets a zero:
+// ".36kHz" sorts as 36, "0.36kHz" as 0.36).
+std::vector<std::string> ScaleLabels(int index)
+{
+  if (const PortLabels* bundle = BundleLabels(index))
+    return {bundle->labels.begin(), bundle->labels.end()};
+  std::vector<std::string> labels;
+  const ParamSpec& row = kParamTable[static_cast<size_t>(index)];
+  for (int i = 0; i < row.nTexts; ++i)
+  {
+    const std::string text = row.texts[static_cast<size_t>(i)];
+    labels.push_back(text.starts_with(".") ? "0" + text : text);
+  }
+  return labels;
+}
+
 // How a parameter shows itself to a host, from its row of the table: integer parameters with
-// the range 0-1 are switches, other integer parameters with display texts are selectors, and a
-// parameter labelled in decibels carries the decibel unit.
+// the range 0-1 are switches unless the bundle labels their values, which, like the other
+// integer parameters with display texts, makes them lists to choose from; a parameter
+// labelled in decibels carries the decibel unit.
 struct PortKind
 {
   bool integer;
@@ -52,17 +81,19 @@ struct PortKind
   bool decibels;
 };
 
-PortKind KindOf(const ParamSpec& row)
+PortKind KindOf(int index)
 {
+  const ParamSpec& row = kParamTable[static_cast<size_t>(index)];
+  const bool labelled = BundleLabels(index) != nullptr;
   PortKind kind{};
   kind.integer = row.isInt;
-  kind.toggled = row.isInt && row.min == 0.0 && row.max == 1.0;
-  kind.enumeration = row.isInt && !kind.toggled && row.nTexts > 0;
+  kind.toggled = row.isInt && row.min == 0.0 && row.max == 1.0 && !labelled;
+  kind.enumeration = row.isInt && !kind.toggled && (row.nTexts > 0 || labelled);
   kind.decibels = std::string_view(row.label) == "dB";
   return kind;
 }
 
-// An integer parameter's values are written as integers, the others as decimals.
+// An integer parameter's range and points are written as integers, the others as decimals.
 std::string PortNumber(const ParamSpec& row, double value)
 {
   if (row.isInt)
@@ -73,7 +104,7 @@ std::string PortNumber(const ParamSpec& row, double value)
 std::string ParamPortTurtle(int index)
 {
   const ParamSpec& row = kParamTable[static_cast<size_t>(index)];
-  const PortKind kind = KindOf(row);
+  const PortKind kind = KindOf(index);
   const std::string symbol = ParamSymbol(row);
   if (!IsPortSymbol(symbol))
     throw std::runtime_error("the parameter \"" + std::string(row.name) + "\" gives the port symbol \"" + symbol +
@@ -98,16 +129,20 @@ std::string ParamPortTurtle(int index)
     t += " ;\n\t\tlv2:portProperty " + props;
   if (kind.decibels)
     t += " ;\n\t\tunits:unit units:db";
-  if (row.nTexts > 0)
+  const std::vector<std::string> labels = ScaleLabels(index);
+  if (!labels.empty())
   {
     t += " ;\n\t\tlv2:scalePoint";
-    for (int i = 0; i < row.nTexts; ++i)
-      t += std::string(i ? " ," : "") + "\n\t\t\t[ rdfs:label " + TurtleString(row.texts[static_cast<size_t>(i)]) +
-           " ; rdf:value " + PortNumber(row, i) + " ]";
+    for (size_t i = 0; i < labels.size(); ++i)
+      t += std::string(i ? " ," : "") + "\n\t\t\t[ rdfs:label " + TurtleString(labels[i]) + " ; rdf:value " +
+           PortNumber(row, static_cast<double>(i)) + " ]";
   }
   return t + "\n";
 }
 
+// The host's bypass switch. Hosts that drive it find it by its designation and need no control
+// for it, so generic GUIs leave it out. A toggled port, which Ardour's automation of it follows
+// from point to point without a ramp between.
 std::string EnabledPortTurtle()
 {
   return "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
@@ -118,7 +153,7 @@ std::string EnabledPortTurtle()
          "\t\tlv2:default 1 ;\n"
          "\t\tlv2:minimum 0 ;\n"
          "\t\tlv2:maximum 1 ;\n"
-         "\t\tlv2:portProperty lv2:integer , lv2:toggled\n";
+         "\t\tlv2:portProperty lv2:integer , lv2:toggled , pprop:notOnGUI\n";
 }
 
 std::string LatencyPortTurtle()
@@ -132,6 +167,25 @@ std::string LatencyPortTurtle()
          "\t\tlv2:maximum " + std::to_string(kMaxLatency) + " ;\n"
          "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
          "\t\tunits:unit units:frame\n";
+}
+
+// The atom ports between the plug-in and its editor (LV2EditorWords.h), which a host without
+// the editor may leave unconnected.
+std::string AtomPortTurtle(const Variant& v, bool input)
+{
+  std::string t;
+  t += std::string("\t\ta ") + (input ? "lv2:InputPort" : "lv2:OutputPort") + " , atom:AtomPort ;\n";
+  t += "\t\tatom:bufferType atom:Sequence ;\n";
+  t += "\t\tatom:supports patch:Message ;\n";
+  t += "\t\tlv2:designation lv2:control ;\n";
+  t += "\t\tlv2:index " + std::to_string(input ? ControlPort(v.nChans) : NotifyPort(v.nChans)) + " ;\n";
+  t += std::string("\t\tlv2:symbol ") + (input ? "\"control\"" : "\"notify\"") + " ;\n";
+  t += std::string("\t\tlv2:name ") + (input ? "\"Control\"" : "\"Notify\"") + " ;\n";
+  t += std::string("\t\trdfs:comment ") +
+       (input ? "\"The editor's size and scale, from the editor\"" : "\"The editor's size and scale, to the editor\"") +
+       " ;\n";
+  t += "\t\tlv2:portProperty lv2:connectionOptional\n";
+  return t;
 }
 
 std::string AudioPortTurtle(const Variant& v, int channel, bool input)
@@ -169,6 +223,8 @@ std::string VariantTurtle(const Variant& v, const TurtleOptions& options)
   t += "\ta lv2:Plugin , lv2:EQPlugin ;\n";
   t += "\tlv2:project " + Uri(kProjectURI) + " ;\n";
   t += "\tdoap:name " + TurtleString(v.name) + " ;\n";
+  t += "\trdfs:comment " + TurtleString(kPluginComment) + " ;\n";
+  t += "\tdoap:license " + Uri(kLicenseURI) + " ;\n";
   t += "\tlv2:minorVersion " + std::to_string(options.minorVersion) + " ;\n";
   t += "\tlv2:microVersion " + std::to_string(options.microVersion) + " ;\n";
   // The inline display (the strip's curve in a host's mixer strip) and the host's request to
@@ -190,6 +246,8 @@ std::string VariantTurtle(const Variant& v, const TurtleOptions& options)
   for (int input = 1; input >= 0; --input)
     for (int c = 0; c < v.nChans; ++c)
       ports.push_back(AudioPortTurtle(v, c, input == 1));
+  ports.push_back(AtomPortTurtle(v, true));
+  ports.push_back(AtomPortTurtle(v, false));
   for (size_t i = 0; i < ports.size(); ++i)
     t += std::string(i ? " , " : " ") + "[\n" + ports[i] + "\t]";
   return t + " .\n\n";
@@ -213,15 +271,17 @@ std::string PresetTurtle(const FactoryPreset& preset)
   for (int i = 0; i < kNumParams; ++i)
   {
     const ParamSpec& row = kParamTable[static_cast<size_t>(i)];
+    // Every value as a decimal, which lilv hands hosts as a float: some hosts take no other
+    // type of port value, and would leave a selector where it was.
     t += std::string(i ? " ," : "") + " [\n\t\tlv2:symbol " + TurtleString(ParamSymbol(row)) + " ;\n\t\tpset:value " +
-         PortNumber(row, preset.Value(i)) + "\n\t]";
+         TurtleNumber(preset.Value(i)) + "\n\t]";
   }
   return t + " .\n\n";
 }
 
 void CheckSymbolsUnique()
 {
-  std::set<std::string> seen{"enabled", "latency", "in", "out", "in_l", "in_r", "out_l", "out_r"};
+  std::set<std::string> seen{"enabled", "latency", "in", "out", "in_l", "in_r", "out_l", "out_r", "control", "notify"};
   for (const ParamSpec& row : kParamTable)
     if (!seen.insert(ParamSymbol(row)).second)
       throw std::runtime_error("the port symbol \"" + ParamSymbol(row) + "\" of \"" + row.name +
@@ -297,17 +357,26 @@ std::string PluginTurtle(const TurtleOptions& options)
   CheckSymbolsUnique();
   std::string t = std::string(kPrefixes) + "\n";
   t += Uri(kProjectURI) + "\n\ta doap:Project ;\n\tdoap:name " + TurtleString(kProjectName) +
-       " ;\n\tdoap:maintainer [\n\t\tfoaf:name " + TurtleString(kMaintainer) + "\n\t] .\n\n";
+       " ;\n\tdoap:license " + Uri(kLicenseURI) + " ;\n\tdoap:maintainer [\n\t\tfoaf:name " +
+       TurtleString(kMaintainer) + "\n\t] .\n\n";
   // The inline display's terms, which no vocabulary installed with LV2 describes.
   t += Uri(iplug::kLV2InlineDisplayInterfaceURI) + "\n\ta lv2:ExtensionData .\n\n";
   t += Uri(iplug::kLV2InlineDisplayQueueDrawURI) + "\n\ta lv2:Feature .\n\n";
   for (const Variant& v : kVariants)
     t += VariantTurtle(v, options);
+  // The editor sizes itself with the corner handle and asks the host through ui:resize; a host
+  // may ask it for another size through its own ui:resize interface. It hears the plug-in's
+  // notify port (the editor words).
   t += Uri(kUIURI) + "\n\ta ui:X11UI ;\n"
          "\tlv2:requiredFeature ui:idleInterface , ui:parent ;\n"
-         "\tlv2:optionalFeature ui:resize , ui:noUserResize , ui:touch , urid:map , opts:options ;\n"
-         "\tlv2:extensionData ui:idleInterface ;\n"
-         "\topts:supportedOption ui:scaleFactor .\n";
+         "\tlv2:optionalFeature ui:resize , ui:touch , urid:map , opts:options ;\n"
+         "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
+         "\topts:supportedOption ui:scaleFactor ;\n"
+         "\tui:portNotification";
+  for (size_t i = 0; i < std::size(kVariants); ++i)
+    t += std::string(i ? " ," : "") + " [\n\t\tui:plugin " + Uri(kVariants[i].uri) +
+         " ;\n\t\tlv2:symbol \"notify\" ;\n\t\tui:protocol atom:eventTransfer\n\t]";
+  t += " .\n";
   return t;
 }
 

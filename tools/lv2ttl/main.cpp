@@ -2,6 +2,7 @@
 // presets.ttl) into a folder, from the parameter table and the factory presets that the plug-in
 // itself is built from.
 
+#include "CorvalstripLV2.h"
 #include "LV2Turtle.h"
 
 #include <CLI/CLI.hpp>
@@ -52,10 +53,8 @@ int main(int argc, char** argv)
 
   CLI::App app{"Writes manifest.ttl, corvalstrip.ttl and presets.ttl of the Corvalstrip LV2 bundle into a folder."};
   std::string outDir;
-  TurtleOptions options;
+  const TurtleOptions options{kMinorVersion, kMicroVersion};
   app.add_option("folder", outDir, "The bundle folder (it must exist)")->required()->type_name("DIR");
-  app.add_option("--minor-version", options.minorVersion, "The plug-ins' minor version")->check(CLI::NonNegativeNumber);
-  app.add_option("--micro-version", options.microVersion, "The plug-ins' micro version")->check(CLI::NonNegativeNumber);
   try
   {
     app.parse(argc, argv);

@@ -3,7 +3,9 @@
 // and their components, an instance gives the parameters.
 
 #include "AAXHostSimulator.h"
+#include "AtomicFile.h"
 #include "Commands.h"
+#include "ProgramFiles.h"
 
 #include <unistd.h>
 
@@ -20,39 +22,6 @@ namespace corvalstrip::app {
 namespace {
 
 constexpr const char* kBundleName = "Corvalstrip.aaxplugin";
-
-bool IsDirectory(const std::string& path)
-{
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string ProgramDirectory()
-{
-  std::vector<char> buf(4096);
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0)
-    return ".";
-  std::string path(buf.data(), static_cast<size_t>(n));
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-// The bundle beside the program, in the folder above it (where the build puts it), or where
-// an installation puts it (lib/corvalstrip beside bin).
-std::vector<std::string> BundleCandidates()
-{
-  std::string dir = ProgramDirectory();
-  std::string parent = dir + "/..";
-  if (char* resolved = realpath(parent.c_str(), nullptr))
-  {
-    parent = resolved;
-    std::free(resolved);
-  }
-  if (parent.back() != '/')
-    parent += '/';
-  return {dir + "/" + kBundleName, parent + kBundleName, parent + "lib/corvalstrip/" + kBundleName};
-}
 
 std::string Hex(uint64_t value, int digits)
 {
@@ -359,7 +328,9 @@ int Run(const std::string& bundleOption, bool json)
   std::string path = bundleOption;
   if (path.empty())
   {
-    const std::vector<std::string> candidates = BundleCandidates();
+    // Beside the program, in the folder above it (where the build puts it), or where an
+    // installation puts it.
+    const std::vector<std::string> candidates = ProgramFileCandidates(kBundleName);
     for (const std::string& candidate : candidates)
     {
       if (IsDirectory(candidate))

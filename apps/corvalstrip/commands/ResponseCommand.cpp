@@ -8,12 +8,11 @@
 #include "Commands.h"
 #include "CompareGroup.h"
 #include "Corvalstrip.h"
+#include "Drawing.h"
 #include "DrivenResponse.h"
-#include "EditorSession.h"
 #include "HarmonicSweep.h"
 #include "ResponseCharts.h"
 #include "ResponseCsv.h"
-#include "ResponsePng.h"
 #include "ResponseText.h"
 #include "SectionCurves.h"
 #include "Settings.h"
@@ -42,7 +41,6 @@ using analysis::Figure;
 using analysis::ParamValues;
 using analysis::ResponseCurve;
 using analysis::ResponsePoint;
-using response::ChartsPng;
 using response::CurveSetup;
 using response::DefaultLabel;
 using response::HarmonicsCsv;
@@ -367,6 +365,10 @@ int RunResponse(const ResponseArgs& args)
   Job job;
   if (const int code = Prepare(args, job))
     return code;
+  // The charts are drawn by the drawing library, loaded before anything is measured.
+  const DrawingFunctions* drawing = job.csv ? nullptr : LoadDrawing("response");
+  if (!job.csv && !drawing)
+    return kFileExit;
 
   const std::vector<double> frequencies = analysis::BelowNyquist(
     analysis::LogFrequencies(analysis::kLowestFrequency, analysis::kHighestFrequency, args.points), args.rate);
@@ -391,7 +393,8 @@ int RunResponse(const ResponseArgs& args)
     }
     if (job.csv)
       bytes = ResponseCsv(curves);
-    else if (!ChartsPng(MakeCharts(args, job, curves, latencies, own, frequencies), job.width, job.height, bytes, error))
+    else if (!drawing->chartsPng(MakeCharts(args, job, curves, latencies, own, frequencies), job.width, job.height,
+                                 bytes, error))
     {
       std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
       return 1;

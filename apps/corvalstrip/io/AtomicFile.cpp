@@ -145,8 +145,10 @@ void TakeOwnerAndMode(int fd, const struct stat& old)
 {
   struct stat mine{};
   if (fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
-      fchown(fd, old.st_uid, old.st_gid) != 0)
-    (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+  {
+    // Neither is allowed: the file keeps this user as its owner, and this user's group.
+  }
   (void)fchmod(fd, old.st_mode & 07777);
 }
 
@@ -477,6 +479,12 @@ std::string QuotedName(const std::string& name)
 std::string OneLine(const std::string& message)
 {
   return Escaped(message, false);
+}
+
+bool IsDirectory(const std::string& path)
+{
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace corvalstrip::app

@@ -79,6 +79,9 @@ std::string QuotedName(const std::string& name);
 // \n, \t, \r or \xHH.
 std::string OneLine(const std::string& message);
 
+// Whether path names an existing folder (through any links).
+bool IsDirectory(const std::string& path);
+
 // The folder part of a path ("." for a bare name) and the name part.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);

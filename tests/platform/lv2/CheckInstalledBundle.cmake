@@ -1,20 +1,41 @@
-# check_installed_bundle(LV2DIR BUNDLE LV2LS): LV2DIR/corvalstrip.lv2 holds what the build's
-# bundle folder BUNDLE holds, file for file and byte for byte, and lilv's lv2ls (LV2LS), with
-# LV2_PATH at LV2DIR, finds both plug-ins there.
+# check_installed_bundle(LV2DIR BUNDLE LV2LS [STRIPPED] [SHARED_ARTWORK]): LV2DIR/corvalstrip.lv2
+# holds what the build's bundle folder BUNDLE holds, file for file and byte for byte, and lilv's
+# lv2ls (LV2LS), with LV2_PATH at LV2DIR, finds both plug-ins there. STRIPPED: the binaries were
+# stripped on the way (as the Debian package strips them), so they are compared by name only.
+# SHARED_ARTWORK: the bundle was installed into a prefix (LV2DIR is <prefix>/lib/lv2), whose data
+# folder holds the artwork (<prefix>/share/corvalstrip/resources) in place of its own.
 function(check_installed_bundle lv2dir bundle lv2ls)
+  cmake_parse_arguments(C "STRIPPED;SHARED_ARTWORK" "" "" ${ARGN})
   file(GLOB_RECURSE built RELATIVE "${bundle}" "${bundle}/*")
   list(SORT built)
   set(installed "${lv2dir}/corvalstrip.lv2")
+  set(artwork "${installed}")
+  if(C_SHARED_ARTWORK)
+    get_filename_component(artwork "${lv2dir}/../../share/corvalstrip" ABSOLUTE)
+    if(EXISTS "${installed}/resources")
+      message(FATAL_ERROR "${installed} has artwork of its own beside ${artwork}/resources")
+    endif()
+  endif()
   file(GLOB_RECURSE copied RELATIVE "${installed}" "${installed}/*")
+  file(GLOB_RECURSE copiedArtwork RELATIVE "${artwork}" "${artwork}/resources/*")
+  list(APPEND copied ${copiedArtwork})
+  list(REMOVE_DUPLICATES copied)
   list(SORT copied)
   if(NOT copied STREQUAL built)
     message(FATAL_ERROR "${installed} holds\n  ${copied}\nbut the build's bundle holds\n  ${built}")
   endif()
   foreach(f ${built})
+    if(C_STRIPPED AND f MATCHES "\\.so$")
+      continue()
+    endif()
+    set(copy "${installed}/${f}")
+    if(f MATCHES "^resources/")
+      set(copy "${artwork}/${f}")
+    endif()
     file(SHA256 "${bundle}/${f}" a)
-    file(SHA256 "${installed}/${f}" b)
+    file(SHA256 "${copy}" b)
     if(NOT a STREQUAL b)
-      message(FATAL_ERROR "${installed}/${f} differs from the build's copy")
+      message(FATAL_ERROR "${copy} differs from the build's ${f}")
     endif()
   endforeach()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${lv2dir}" "${lv2ls}" OUTPUT_VARIABLE listed RESULT_VARIABLE rc)

@@ -1,7 +1,8 @@
-# The DSP binary of the LV2 bundle links no library of the editor: neither Cairo, X11 (nor its
-# xcb protocol library), FreeType, libpng nor libjpeg, directly (readelf) nor through another
-# library (ldd). Hosts load it where there may be no display, and only the UI binary draws. It
-# also carries no request to stay loaded (NODELETE): nothing in it needs one.
+# A binary that links no library of the editor: neither Cairo, X11 (nor its xcb protocol
+# library), FreeType, libpng nor libjpeg, directly (readelf) nor through another library (ldd).
+# The DSP binary of the LV2 bundle: hosts load it where there may be no display, and only the
+# UI binary draws. The corvalstrip program: its commands that draw load a library of their own.
+# It also carries no request to stay loaded (NODELETE): nothing in it needs one.
 # Arguments: -DBINARY=... -DREADELF=... -DLDD=...
 execute_process(COMMAND ${READELF} -d ${BINARY} OUTPUT_VARIABLE dynamic ERROR_VARIABLE error RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -29,7 +29,7 @@ if(NOT LV2DIR STREQUAL "")
 endif()
 
 install_lv2(--prefix "${OUT}/prefix")
-check_installed_bundle("${OUT}/prefix/lib/lv2" "${BUNDLE}" "${LV2LS}")
+check_installed_bundle("${OUT}/prefix/lib/lv2" "${BUNDLE}" "${LV2LS}" SHARED_ARTWORK)
 if(EXISTS "${OUT}/home/.lv2")
   message(FATAL_ERROR "an install with a prefix also wrote into ~/.lv2")
 endif()

@@ -1,13 +1,18 @@
 // run() never allocates: every operator new of the process (and, outside the sanitizer builds,
 // which own the allocator, every malloc) is counted while the bundle's plug-in runs blocks of
 // many lengths, the first run after activation included, with the inline display asking the
-// host to draw as settings move. The display's render may allocate, on the host's thread for
+// host to draw as settings move, and with the editor's messages heard and answered. The display's render may allocate, on the host's thread for
 // it, but only when there is something new to draw.
 
 #include "AllocationCounter.h"
 #include "LV2TestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -114,6 +119,48 @@ TEST(LV2AllocationFree, RunNeverAllocatesWhileTheInlineDisplayFollowsTheSettings
   }
   EXPECT_EQ(count, 0);
   EXPECT_GE(requests.count, 20);
+}
+
+TEST(LV2AllocationFree, RunNeverAllocatesWhileItTellsAndHearsTheEditorsWords)
+{
+  Instance lv2(kStereoURI);
+  ASSERT_TRUE(lv2.Valid());
+  std::vector<uint64_t> control(64), notify(64);
+  lilv_instance_connect_port(lv2.lilv(), ControlPort(2), control.data());
+  lilv_instance_connect_port(lv2.lilv(), NotifyPort(2), notify.data());
+  LV2_Atom_Forge forge;
+  lv2_atom_forge_init(&forge, UridMap());
+  Audio in = Audio::Signal(2, 256), out(2, 256);
+  lv2.Activate();
+  long count = 0;
+  for (int i = 0; i < 12; ++i)
+  {
+    // The editor's words, or its request for the plug-in's, in every block.
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(control.data()), control.size() * 8);
+    LV2_Atom_Forge_Frame sequence, object, tuple;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &object, 0, Urid(i % 2 ? LV2_PATCH__Set : LV2_PATCH__Get));
+    lv2_atom_forge_key(&forge, Urid(LV2_PATCH__property));
+    lv2_atom_forge_urid(&forge, Urid(kEditorWordsURI));
+    if (i % 2)
+    {
+      lv2_atom_forge_key(&forge, Urid(LV2_PATCH__value));
+      lv2_atom_forge_tuple(&forge, &tuple);
+      lv2_atom_forge_int(&forge, 248);
+      lv2_atom_forge_int(&forge, 662);
+      lv2_atom_forge_float(&forge, 1.0f + 0.1f * static_cast<float>(i));
+      lv2_atom_forge_pop(&forge, &tuple);
+    }
+    lv2_atom_forge_pop(&forge, &object);
+    lv2_atom_forge_pop(&forge, &sequence);
+    auto* port = reinterpret_cast<LV2_Atom*>(notify.data());
+    port->type = Urid(LV2_ATOM__Chunk);
+    port->size = static_cast<uint32_t>(notify.size() * 8);
+    count += AllocationsIn([&] { lv2.Run(in.In(), out.Out(), 256); });
+    EXPECT_EQ(port->type, Urid(LV2_ATOM__Sequence));
+  }
+  EXPECT_EQ(count, 0);
 }
 
 TEST(LV2InlineDisplayRender, AllocatesOnlyWhenThereIsSomethingNewToDraw)

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/port-props/port-props.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
 
 namespace corvalstrip::lv2::test {
 namespace {
@@ -120,6 +124,27 @@ TEST_P(BundlePlugin, IsValidAndNamedAsTheVariant)
   EXPECT_NE(bundle.find(std::string(kBundleName) + "/"), std::string::npos) << bundle;
 }
 
+// The plug-ins' own version as hosts read it: a release's, an even minor version above 0 and an
+// even micro version (0 or odd marks a development release, which hosts hide), as the bundle's
+// binding names it.
+TEST_P(BundlePlugin, CarriesTheReleasedVersionThatTheBindingNames)
+{
+  const auto version = [&](const char* predicate) {
+    LilvNodes* values = lilv_plugin_get_value(plugin, nodes.Uri(predicate));
+    const LilvNode* value = lilv_nodes_size(values) == 1 ? lilv_nodes_get(values, lilv_nodes_begin(values)) : nullptr;
+    const int number = value ? lilv_node_as_int(value) : -1;
+    lilv_nodes_free(values);
+    return number;
+  };
+  const int minor = version(LV2_CORE__minorVersion);
+  const int micro = version(LV2_CORE__microVersion);
+  EXPECT_EQ(minor, kMinorVersion);
+  EXPECT_EQ(micro, kMicroVersion);
+  EXPECT_GT(minor, 0);
+  EXPECT_EQ(minor % 2, 0);
+  EXPECT_EQ(micro % 2, 0);
+}
+
 TEST_P(BundlePlugin, AsksForNoFeatureAndOffersState)
 {
   LilvNodes* required = lilv_plugin_get_required_features(plugin);
@@ -145,8 +170,20 @@ const std::map<int, ParamShape> kShapes = {
   {kHighPass, {true, false, true, false}},    {kLowFreq, {true, false, true, false}},
   {kLowGain, {false, false, false, true}},    {kMidFreq, {true, false, true, false}},
   {kMidGain, {false, false, false, true}},    {kHighGain, {false, false, false, true}},
-  {kBypass, {true, true, false, false}},      {kMicPre, {true, true, false, false}},
+  {kBypass, {true, false, true, false}},      {kMicPre, {true, true, false, false}},
   {kOversampling, {true, true, false, false}},
+};
+
+// The scale points each parameter port lists, by value. They are the display texts, except
+// where generic controls need more: "Bypass" reads as the editor's lamp ("In" while the strip
+// works), and a leading point gets a zero, so that a host that sorts the points by the number
+// in their labels puts them in the order of their values.
+const std::map<int, std::map<double, std::string>> kScalePoints = {
+  {kHighPass, {{0, "OFF"}, {1, "50Hz"}, {2, "80Hz"}, {3, "160Hz"}, {4, "300Hz"}}},
+  {kLowFreq, {{0, "OFF"}, {1, "35Hz"}, {2, "60Hz"}, {3, "110Hz"}, {4, "220Hz"}}},
+  {kMidFreq, {{0, "OFF"}, {1, "0.36kHz"}, {2, "0.7kHz"}, {3, "1.6kHz"}, {4, "3.2kHz"}, {5, "4.8kHz"}, {6, "7.2kHz"}}},
+  {kBypass, {{0, "Out"}, {1, "In"}}},
+  {kOversampling, {{0, "Oversampling Off"}, {1, "Oversampling On"}}},
 };
 
 TEST_P(BundlePlugin, ParameterPortsMatchTheTable)
@@ -190,7 +227,6 @@ TEST_P(BundlePlugin, ParameterPortsMatchTheTable)
       EXPECT_EQ(unit, nullptr);
     }
 
-    // Scale points: exactly the display texts, at their positions.
     std::map<double, std::string> points;
     LilvScalePoints* sp = lilv_port_get_scale_points(plugin, port);
     LILV_FOREACH (scale_points, it, sp)
@@ -199,9 +235,8 @@ TEST_P(BundlePlugin, ParameterPortsMatchTheTable)
       points[NumberOf(lilv_scale_point_get_value(p))] = lilv_node_as_string(lilv_scale_point_get_label(p));
     }
     lilv_scale_points_free(sp);
-    std::map<double, std::string> expected;
-    for (int t = 0; t < row.nTexts; ++t)
-      expected[t] = row.texts[static_cast<size_t>(t)];
+    const auto listed = kScalePoints.find(i);
+    const std::map<double, std::string> expected = listed == kScalePoints.end() ? std::map<double, std::string>{} : listed->second;
     EXPECT_EQ(points, expected);
   }
 }
@@ -217,6 +252,7 @@ TEST_P(BundlePlugin, EnabledPortIsTheHostBypass)
   EXPECT_STREQ(lilv_node_as_uri(designation), LV2_CORE__enabled);
   EXPECT_TRUE(PortHas(port, LV2_CORE__toggled));
   EXPECT_TRUE(PortHas(port, LV2_CORE__integer));
+  EXPECT_TRUE(PortHas(port, LV2_PORT_PROPS__notOnGUI)) << "hosts drive it: generic controls leave it out";
   EXPECT_EQ(lilv_plugin_get_port_by_designation(plugin, nodes.Uri(LV2_CORE__InputPort), nodes.Uri(LV2_CORE__enabled)),
             port);
   LilvNode* def = nullptr;
@@ -241,6 +277,49 @@ TEST_P(BundlePlugin, LatencyPortIsReported)
   const LilvNode* unit = PortValue(port, LV2_UNITS__unit);
   ASSERT_NE(unit, nullptr);
   EXPECT_STREQ(lilv_node_as_uri(unit), LV2_UNITS__frame);
+}
+
+TEST_P(BundlePlugin, AtomPortsCarryTheEditorsMessagesAndMayStayUnconnected)
+{
+  const int nChans = GetParam().nChans;
+  for (const auto& [index, input, symbol] :
+       {std::tuple{ControlPort(nChans), true, "control"}, std::tuple{NotifyPort(nChans), false, "notify"}})
+  {
+    SCOPED_TRACE(symbol);
+    const LilvPort* port = PortAt(index);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(PortSymbol(port), symbol);
+    EXPECT_TRUE(PortIs(port, LV2_ATOM__AtomPort));
+    EXPECT_TRUE(PortIs(port, input ? LV2_CORE__InputPort : LV2_CORE__OutputPort));
+    EXPECT_TRUE(PortHas(port, LV2_CORE__connectionOptional)) << "hosts without the editor (lv2apply) leave it";
+    const LilvNode* buffer = PortValue(port, LV2_ATOM__bufferType);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_STREQ(lilv_node_as_uri(buffer), LV2_ATOM__Sequence);
+    EXPECT_TRUE(lilv_port_supports_event(plugin, port, nodes.Uri(LV2_PATCH__Message)));
+  }
+}
+
+TEST_P(BundlePlugin, DescribesItselfAndItsProject)
+{
+  // Asked of the plug-in first, which has lilv read its data.
+  LilvNodes* comments = lilv_plugin_get_value(plugin, nodes.Uri(LILV_NS_RDFS "comment"));
+  ASSERT_EQ(lilv_nodes_size(comments), 1u) << "hosts show it as the plug-in's description";
+  LilvNode* comment = nodes.Own(lilv_node_duplicate(lilv_nodes_get(comments, lilv_nodes_begin(comments))));
+  lilv_nodes_free(comments);
+  LilvWorld* world = World::Get().lilv();
+  const LilvNode* uri = lilv_plugin_get_uri(plugin);
+  EXPECT_GT(std::string(lilv_node_as_string(comment)).size(), 40u);
+  LilvNode* project = nodes.Own(lilv_plugin_get_project(plugin));
+  ASSERT_NE(project, nullptr);
+  LilvNode* name = nodes.Own(lilv_world_get(world, project, nodes.Uri(LILV_NS_DOAP "name"), nullptr));
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(lilv_node_as_string(name), "Corvalstrip");
+  for (const LilvNode* subject : {uri, static_cast<const LilvNode*>(project)})
+  {
+    LilvNode* license = nodes.Own(lilv_world_get(world, subject, nodes.Uri(LILV_NS_DOAP "license"), nullptr));
+    ASSERT_NE(license, nullptr) << lilv_node_as_string(subject);
+    EXPECT_STREQ(lilv_node_as_uri(license), "http://opensource.org/licenses/isc");
+  }
 }
 
 TEST_P(BundlePlugin, AudioPortsAreGrouped)
@@ -289,6 +368,27 @@ TEST_P(BundlePlugin, OffersTheX11Editor)
   EXPECT_TRUE(lilv_ui_is_a(ui, nodes.Uri(LV2_UI__X11UI)));
   const std::string binary = lilv_node_as_uri(lilv_ui_get_binary_uri(ui));
   EXPECT_EQ(binary, std::string(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui))) + kUIBinary);
+
+  // Resizable both ways (hosts lock the window of an editor that says it is not), and told of
+  // the plug-in's notify port.
+  LilvWorld* world = World::Get().lilv();
+  const LilvNode* uiUri = lilv_ui_get_uri(ui);
+  EXPECT_FALSE(lilv_world_ask(world, uiUri, nodes.Uri(LV2_CORE__optionalFeature), nodes.Uri(LV2_UI__noUserResize)));
+  EXPECT_FALSE(lilv_world_ask(world, uiUri, nodes.Uri(LV2_CORE__requiredFeature), nodes.Uri(LV2_UI__noUserResize)));
+  EXPECT_TRUE(lilv_world_ask(world, uiUri, nodes.Uri(LV2_CORE__optionalFeature), nodes.Uri(LV2_UI__resize)));
+  EXPECT_TRUE(lilv_world_ask(world, uiUri, nodes.Uri(LV2_CORE__extensionData), nodes.Uri(LV2_UI__resize)));
+  bool notified = false;
+  LilvNodes* notifications = lilv_world_find_nodes(world, uiUri, nodes.Uri(LV2_UI__portNotification), nullptr);
+  LILV_FOREACH (nodes, it, notifications)
+  {
+    const LilvNode* n = lilv_nodes_get(notifications, it);
+    LilvNode* symbol = lilv_world_get(world, n, nodes.Uri(LV2_CORE__symbol), nullptr);
+    notified = notified || (lilv_world_ask(world, n, nodes.Uri(LV2_UI__plugin), lilv_plugin_get_uri(plugin)) &&
+                            symbol && std::string(lilv_node_as_string(symbol)) == "notify");
+    lilv_node_free(symbol);
+  }
+  lilv_nodes_free(notifications);
+  EXPECT_TRUE(notified);
   lilv_uis_free(uis);
 }
 

@@ -4,11 +4,17 @@
 // the same file at the same block size, bit for bit. lv2apply runs one frame per block and
 // passes no features, so its comparison renders with blocks of one frame.
 
+#include "FactoryPresets.h"
 #include "LV2TestHost.h"
+#include "LV2Turtle.h"
 #include "Subprocess.h"
 #include "WavFile.h"
 
 #include <gtest/gtest.h>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/presets/presets.h>
 
 #include <algorithm>
 #include <string>
@@ -219,6 +225,91 @@ INSTANTIATE_TEST_SUITE_P(
                     BlockCase{"stereo_oversampled_333", 2, 333, {{kOversampling, "1"}, {kMicPre, "1"}, {kPreampGain, "20"}}},
                     BlockCase{"stereo_long_blocks_2048", 2, 2048, {{kLowGain, "15"}}}),
   [](const auto& info) { return std::string(info.param.name); });
+
+// Each factory preset loaded through lilv's state functions as Qtractor and lv2file load one,
+// into an instance before it runs: they take a port value only as a float, so every value of
+// every preset must come as one (a selector given as an integer would stay where it was). The
+// instance must then sound as `render --preset` does.
+struct PresetCase
+{
+  const FactoryPreset* preset;
+};
+
+void PrintTo(const PresetCase& c, std::ostream* os)
+{
+  *os << NameSymbol(c.preset->name);
+}
+
+class FactoryPresetAsFloats : public ::testing::TestWithParam<PresetCase>
+{
+};
+
+struct FloatPortValues
+{
+  Instance* instance;
+  std::vector<std::string> notFloats;
+};
+
+void SetFloatPortValue(const char* symbol, void* userData, const void* value, uint32_t size, uint32_t type)
+{
+  auto& host = *static_cast<FloatPortValues*>(userData);
+  if (type != Urid(LV2_ATOM__Float) || size != sizeof(float))
+  {
+    host.notFloats.emplace_back(symbol);
+    return;
+  }
+  for (int i = 0; i < kNumParams; ++i)
+    if (ParamSymbol(kParamTable[static_cast<size_t>(i)]) == symbol)
+      host.instance->Param(i) = *static_cast<const float*>(value);
+}
+
+TEST_P(FactoryPresetAsFloats, SoundsAsTheRenderOfThePreset)
+{
+  if (!HaveRender())
+    GTEST_SKIP() << "this build's corvalstrip program has no render command yet";
+  const FactoryPreset& preset = *GetParam().preset;
+  constexpr int kBlock = 256;
+  TempFolder folder;
+  const Audio in = Audio::Signal(2, kFrames, 11);
+  ASSERT_TRUE(WriteWav(folder.File("in.wav"), in, kRate));
+  const ProgramResult run = RunProgram({CORVALSTRIP_PROGRAM, "render", folder.File("in.wav"), folder.File("render.wav"),
+                                        "--block", std::to_string(kBlock), "--no-compensate", "--quiet", "--preset",
+                                        preset.name});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string error;
+  const Audio rendered = ReadWav(folder.File("render.wav"), error);
+  ASSERT_TRUE(error.empty()) << error;
+
+  Instance lv2(kStereoURI, HostSetup{static_cast<double>(kRate), kBlock, 0, true});
+  ASSERT_TRUE(lv2.Valid());
+  LilvNode* uri = lilv_new_uri(World::Get().lilv(), PresetURI(preset).c_str());
+  lilv_world_load_resource(World::Get().lilv(), uri);
+  LilvState* state = lilv_state_new_from_world(World::Get().lilv(), UridMap(), uri);
+  lilv_node_free(uri);
+  ASSERT_NE(state, nullptr) << PresetURI(preset);
+  FloatPortValues host{&lv2, {}};
+  lilv_state_restore(state, lv2.lilv(), SetFloatPortValue, &host, 0, nullptr);
+  lilv_state_free(state);
+  EXPECT_TRUE(host.notFloats.empty()) << "not floats: " << ::testing::PrintToString(host.notFloats);
+
+  lv2.Activate();
+  Audio input = in;
+  Audio out(2, kFrames);
+  for (size_t done = 0; done < kFrames; done += kBlock)
+    lv2.Run(input.In(done), out.Out(done), static_cast<uint32_t>(std::min<size_t>(kBlock, kFrames - done)));
+  std::string difference;
+  EXPECT_TRUE(SameBits(out, rendered, difference)) << difference;
+}
+
+std::vector<PresetCase> AllPresets()
+{
+  std::vector<PresetCase> cases;
+  for (const FactoryPreset& preset : kFactoryPresets)
+    cases.push_back({&preset});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, FactoryPresetAsFloats, ::testing::ValuesIn(AllPresets()));
 
 } // namespace
 } // namespace corvalstrip::lv2::test

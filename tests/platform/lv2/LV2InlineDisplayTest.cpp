@@ -289,16 +289,62 @@ TEST(LV2InlineDisplay, RunAsksForADrawOnlyWhenASettingMoved)
   lv2.Param(kMidGain) = 6.0f;
   EXPECT_EQ(run(), 1) << "a port given its own value again";
   lv2.Port(kEnabledPort) = 0.0f;
-  EXPECT_EQ(run(), 1) << "the host's bypass is not a setting of the curve";
+  EXPECT_EQ(run(), 2) << "the host's bypass dims the curve";
+  EXPECT_EQ(run(), 2);
   lv2.Port(kEnabledPort) = 1.0f;
   lv2.Param(kHighGain) = -4.0f;
   lv2.Param(kOutputTrim) = 2.0f;
-  EXPECT_EQ(run(), 2) << "two ports moved in one block: one request";
-  EXPECT_EQ(run(), 2);
-  RestoreStateWith(lv2, kLowGain, 9.0f);
-  EXPECT_EQ(requests.count.load(), 2) << "restore itself never asks";
-  EXPECT_EQ(run(), 3) << "the restored values, noticed by the next run";
+  EXPECT_EQ(run(), 3) << "the host's switch and two ports moved in one block: one request";
   EXPECT_EQ(run(), 3);
+  RestoreStateWith(lv2, kLowGain, 9.0f);
+  EXPECT_EQ(requests.count.load(), 3) << "restore itself never asks";
+  EXPECT_EQ(run(), 4) << "the restored values, noticed by the next run";
+  EXPECT_EQ(run(), 4);
+}
+
+TEST(LV2InlineDisplay, IsDrawnInGreyWhileTheHostBypassesThePlugin)
+{
+  // Counts the pixels in the curve's colours (the middle of the stroke has them exactly): the
+  // name plate's gold, and the knobs' grey shade of a bypassed strip.
+  const auto near = [](const Rgb& p, uint32_t colour) {
+    const Rgb c = Hex(colour);
+    return std::abs(p.r - c.r) < 6.0 && std::abs(p.g - c.g) < 6.0 && std::abs(p.b - c.b) < 6.0;
+  };
+  const auto count = [&](const iplug::LV2InlineDisplayImage& image, int& warm, int& grey) {
+    warm = grey = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+      {
+        const Rgb p = ColourAt(image, x, y);
+        warm += near(p, kPanelGold) ? 1 : 0;
+        grey += near(p, kPanelKnobShade) ? 1 : 0;
+      }
+  };
+  DrawRequests requests;
+  Instance lv2(kStereoURI, requests.Setup());
+  ASSERT_TRUE(lv2.Valid());
+  Audio in(2, 64), out(2, 64);
+  lv2.Activate();
+  int warm = 0, grey = 0;
+  for (const float enabled : {1.0f, 0.0f, 1.0f})
+  {
+    SCOPED_TRACE(enabled);
+    lv2.Port(kEnabledPort) = enabled;
+    lv2.Run(in.In(), out.Out(), 64);
+    const iplug::LV2InlineDisplayImage* image = lv2.Render(240, 120);
+    ASSERT_NE(image, nullptr);
+    count(*image, warm, grey);
+    if (enabled > 0.0f)
+    {
+      EXPECT_GT(warm, 100);
+      EXPECT_EQ(grey, 0);
+    }
+    else
+    {
+      EXPECT_EQ(warm, 0);
+      EXPECT_GT(grey, 100);
+    }
+  }
 }
 
 TEST(LV2InlineDisplay, RendersBesideRun)

@@ -247,6 +247,49 @@ TEST(InstanceLatency, FollowsTheStripAfterEveryBlock)
   }
 }
 
+// A host may show the latency before any audio runs (Qtractor reads it once the plug-in is
+// activated): activation writes what the first block will report.
+struct ActivationLatencyCase
+{
+  const char* name;
+  std::vector<Setting> settings;
+  float latency;
+};
+
+void PrintTo(const ActivationLatencyCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class InstanceActivationLatency : public ::testing::TestWithParam<ActivationLatencyCase>
+{
+};
+
+TEST_P(InstanceActivationLatency, IsWrittenBeforeTheFirstBlock)
+{
+  const ActivationLatencyCase& c = GetParam();
+  for (int nChans : {1, 2})
+  {
+    SCOPED_TRACE(nChans);
+    Instance lv2(nChans == 1 ? kMonoURI : kStereoURI);
+    ASSERT_TRUE(lv2.Valid());
+    for (const Setting& s : c.settings)
+      lv2.Param(s.param) = static_cast<float>(s.value);
+    lv2.Port(kLatencyPort) = -1.0f;
+    lv2.Activate();
+    EXPECT_EQ(lv2.Latency(), c.latency);
+    // And the first block reports the same.
+    Audio in = Audio::Signal(nChans, 64), out(nChans, 64);
+    lv2.Run(in.In(), out.Out(), 64);
+    EXPECT_EQ(lv2.Latency(), c.latency);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, InstanceActivationLatency,
+                         ::testing::Values(ActivationLatencyCase{"defaults", {}, 16.0f},
+                                           ActivationLatencyCase{"oversampling", {{kOversampling, 1}}, 80.0f},
+                                           ActivationLatencyCase{"strip_out", {{kBypass, 0}, {kOversampling, 1}}, 0.0f}));
+
 TEST(InstanceLatency, IsWrittenOnAnEmptyBlock)
 {
   Instance lv2(kStereoURI);

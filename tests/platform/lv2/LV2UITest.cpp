@@ -5,13 +5,20 @@
 
 #include "CorvalstripLV2.h"
 #include "LV2TestHost.h"
+#include "PanelColours.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <dlfcn.h>
+// LV2's atom forge before Xlib, whose Bool macro would rename one of its members.
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -70,6 +77,7 @@ struct HostLog
     uint32_t size;
     uint32_t format;
     float value;
+    std::vector<uint8_t> bytes;
   };
   std::vector<Write> writes;
   std::vector<std::pair<int, int>> resizes;
@@ -81,7 +89,8 @@ struct HostLog
     float value = 0.0f;
     if (size == sizeof(float))
       std::memcpy(&value, buffer, sizeof value);
-    log->writes.push_back({port, size, format, value});
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    log->writes.push_back({port, size, format, value, std::vector<uint8_t>(bytes, bytes + size)});
   }
   static int OnResize(LV2UI_Feature_Handle handle, int width, int height)
   {
@@ -93,6 +102,71 @@ struct HostLog
     static_cast<HostLog*>(handle)->touches.emplace_back(port, grabbed);
   }
 };
+
+// The editor words a message holds, read with LV2's own atom functions: a patch:Set of the
+// editor-words property whose value is a tuple of Int, Int, Float.
+struct Words
+{
+  int32_t width;
+  int32_t height;
+  float scale;
+  bool operator==(const Words&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Words& w)
+{
+  return os << w.width << " x " << w.height << " at " << w.scale;
+}
+
+// The object's type (patch:Set or patch:Get) and, for a Set of the words, the words.
+LV2_URID ReadMessage(const std::vector<uint8_t>& bytes, Words& words)
+{
+  if (bytes.size() < sizeof(LV2_Atom))
+    return 0;
+  const auto* atom = reinterpret_cast<const LV2_Atom*>(bytes.data());
+  if (atom->type != Urid(LV2_ATOM__Object) || sizeof(LV2_Atom) + atom->size > bytes.size())
+    return 0;
+  const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
+  const LV2_Atom* property = nullptr;
+  const LV2_Atom* value = nullptr;
+  lv2_atom_object_get(object, Urid(LV2_PATCH__property), &property, Urid(LV2_PATCH__value), &value, 0);
+  if (!property || property->type != Urid(LV2_ATOM__URID) ||
+      reinterpret_cast<const LV2_Atom_URID*>(property)->body != Urid(kEditorWordsURI))
+    return 0;
+  if (value && value->type == Urid(LV2_ATOM__Tuple))
+  {
+    std::vector<const LV2_Atom*> items;
+    LV2_ATOM_TUPLE_FOREACH (reinterpret_cast<const LV2_Atom_Tuple*>(value), item)
+      items.push_back(item);
+    if (items.size() == 3)
+      words = {reinterpret_cast<const LV2_Atom_Int*>(items[0])->body,
+               reinterpret_cast<const LV2_Atom_Int*>(items[1])->body,
+               reinterpret_cast<const LV2_Atom_Float*>(items[2])->body};
+  }
+  return object->body.otype;
+}
+
+// The plug-in's patch:Set of the words, as its notify port carries it.
+std::vector<uint8_t> WordsMessage(const Words& w)
+{
+  std::vector<uint8_t> buffer(256);
+  LV2_Atom_Forge forge;
+  lv2_atom_forge_init(&forge, UridMap());
+  lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+  LV2_Atom_Forge_Frame object, tuple;
+  lv2_atom_forge_object(&forge, &object, 0, Urid(LV2_PATCH__Set));
+  lv2_atom_forge_key(&forge, Urid(LV2_PATCH__property));
+  lv2_atom_forge_urid(&forge, Urid(kEditorWordsURI));
+  lv2_atom_forge_key(&forge, Urid(LV2_PATCH__value));
+  lv2_atom_forge_tuple(&forge, &tuple);
+  lv2_atom_forge_int(&forge, w.width);
+  lv2_atom_forge_int(&forge, w.height);
+  lv2_atom_forge_float(&forge, w.scale);
+  lv2_atom_forge_pop(&forge, &tuple);
+  lv2_atom_forge_pop(&forge, &object);
+  buffer.resize(sizeof(LV2_Atom) + reinterpret_cast<const LV2_Atom*>(buffer.data())->size);
+  return buffer;
+}
 
 // How the host opens the UI.
 struct OpenOptions
@@ -195,6 +269,56 @@ protected:
   void PortEvent(uint32_t port, float value)
   {
     mDescriptor->port_event(mUI, port, sizeof value, 0, &value);
+  }
+
+  // The plug-in tells the editor its words, as hosts pass on the notify port's events.
+  void Notify(const Words& w)
+  {
+    const std::vector<uint8_t> message = WordsMessage(w);
+    mDescriptor->port_event(mUI, NotifyPort(2), static_cast<uint32_t>(message.size()), Urid(LV2_ATOM__eventTransfer),
+                            message.data());
+    Pump(5);
+  }
+
+  // The editor's messages to the plug-in's control port, in order: their types, and the words
+  // of the last patch:Set.
+  std::vector<LV2_URID> Messages(Words* lastWords = nullptr) const
+  {
+    std::vector<LV2_URID> types;
+    for (const HostLog::Write& w : mLog.writes)
+    {
+      if (w.port != ControlPort(2))
+        continue;
+      EXPECT_EQ(w.format, Urid(LV2_ATOM__eventTransfer));
+      Words words{};
+      types.push_back(ReadMessage(w.bytes, words));
+      if (lastWords && types.back() == Urid(LV2_PATCH__Set))
+        *lastWords = words;
+    }
+    return types;
+  }
+
+  // The base size of the editor window's size hints, or 0 x 0.
+  std::pair<int, int> HintedBaseSize()
+  {
+    XSizeHints hints{};
+    long supplied = 0;
+    XSync(mDisplay, False);
+    if (!XGetWMNormalHints(mDisplay, mWidget, &hints, &supplied) || !(hints.flags & PBaseSize))
+      return {0, 0};
+    return {hints.base_width, hints.base_height};
+  }
+
+  // A pixel of the editor window as the server shows it (0xRRGGBB).
+  unsigned long PixelAt(int x, int y)
+  {
+    XSync(mDisplay, False);
+    XImage* image = XGetImage(mDisplay, mWidget, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+      return 0xdeadbeef;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffffUL;
+    XDestroyImage(image);
+    return pixel;
   }
 
   // Runs xdotool with these commands, the UI idling meanwhile.
@@ -302,6 +426,8 @@ TEST_F(LV2UIWindow, ADragOnAKnobWritesThePlainValueToItsPort)
   ASSERT_FALSE(mLog.writes.empty()) << "the drag reached no port";
   for (const HostLog::Write& w : mLog.writes)
   {
+    if (w.port == ControlPort(2))
+      continue; // the editor's own messages to the plug-in
     EXPECT_EQ(w.port, ParamPort(kPreampGain));
     EXPECT_EQ(w.size, sizeof(float));
     EXPECT_EQ(w.format, 0u);
@@ -371,6 +497,123 @@ TEST_F(LV2UIWindow, TheCornerHandleAsksTheHostForANewSize)
   EXPECT_GT(width, kEditorWidth);
   EXPECT_GT(height, kEditorHeight);
   ExpectWindowSize(width, height);
+}
+
+TEST_F(LV2UIWindow, AsksThePluginForTheEditorWordsOnItsFirstFrame)
+{
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Messages(), std::vector<LV2_URID>{Urid(LV2_PATCH__Get)}) << "its own words at opening are not news";
+  Pump(20);
+  EXPECT_EQ(Messages(), std::vector<LV2_URID>{Urid(LV2_PATCH__Get)}) << "asked once";
+}
+
+TEST_F(LV2UIWindow, TakesTheSizeOfTheWordsThePluginHolds)
+{
+  ASSERT_TRUE(Open());
+  Notify({kEditorWidth, kEditorHeight, 1.5f});
+  ExpectWindowSize(372, 993);
+  EXPECT_EQ(mLog.resizes.back(), std::make_pair(372, 993));
+  EXPECT_EQ(Messages(), std::vector<LV2_URID>{Urid(LV2_PATCH__Get)}) << "the plug-in has these words already";
+  // Words beyond the editor's range are taken as far as they go, and the plug-in told.
+  Notify({kEditorWidth, kEditorHeight, 3.0f});
+  ExpectWindowSize(2 * kEditorWidth, 2 * kEditorHeight);
+  Words last{};
+  EXPECT_EQ(Messages(&last).back(), Urid(LV2_PATCH__Set));
+  EXPECT_EQ(last, (Words{kEditorWidth, kEditorHeight, 2.0f}));
+}
+
+TEST_F(LV2UIWindow, TellsAPluginWhoseStateHasNoWordsItsOwn)
+{
+  ASSERT_TRUE(Open());
+  Notify({0, 0, 0.0f});
+  Words last{};
+  EXPECT_EQ(Messages(&last), (std::vector<LV2_URID>{Urid(LV2_PATCH__Get), Urid(LV2_PATCH__Set)}));
+  EXPECT_EQ(last, (Words{kEditorWidth, kEditorHeight, 1.0f}));
+  ExpectWindowSize(kEditorWidth, kEditorHeight);
+}
+
+TEST_F(LV2UIWindow, TheCornerHandleTellsThePluginTheNewWordsAndTheHostTheBaseSize)
+{
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(HintedBaseSize(), std::make_pair(kEditorWidth, kEditorHeight));
+  XDo(Then(MoveTo(kEditorWidth - 4.0f, kEditorHeight - 4.0f), {"mousedown", "1"}));
+  XDo(Then(MoveTo(kEditorWidth + 40.0f, kEditorHeight + 60.0f), MoveTo(kEditorWidth + 80.0f, kEditorHeight + 120.0f)));
+  XDo({"mouseup", "1"});
+  const auto [width, height] = mLog.resizes.back();
+  EXPECT_EQ(HintedBaseSize(), std::make_pair(width, height));
+  Words last{};
+  ASSERT_EQ(Messages(&last).back(), Urid(LV2_PATCH__Set));
+  EXPECT_EQ(last.width, kEditorWidth);
+  EXPECT_EQ(last.height, kEditorHeight);
+  EXPECT_NEAR(last.scale * kEditorWidth, static_cast<float>(width), 1.0f);
+}
+
+struct HostResizeCase
+{
+  const char* name;
+  int width, height;          // what the host asks for
+  int wantWidth, wantHeight;  // the window the editor takes
+};
+
+void PrintTo(const HostResizeCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class LV2UIHostResize : public LV2UIWindow, public ::testing::WithParamInterface<HostResizeCase>
+{
+};
+
+TEST_P(LV2UIHostResize, ScalesThePanelToFitTheSizeTheHostAsks)
+{
+  const HostResizeCase& c = GetParam();
+  ASSERT_TRUE(Open());
+  const auto* resize = static_cast<const LV2UI_Resize*>(mDescriptor->extension_data(LV2_UI__resize));
+  ASSERT_NE(resize, nullptr) << "the editor offers no resize interface";
+  EXPECT_EQ(resize->ui_resize(mUI, c.width, c.height), 0);
+  Pump(5);
+  ExpectWindowSize(c.wantWidth, c.wantHeight);
+  EXPECT_EQ(mLog.resizes.back(), std::make_pair(c.wantWidth, c.wantHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Sizes, LV2UIHostResize,
+  ::testing::Values(HostResizeCase{"twice_the_height", 2 * kEditorWidth, 2 * kEditorHeight, 2 * kEditorWidth, 2 * kEditorHeight},
+                    HostResizeCase{"wider_than_it_is_high", 900, 993, 372, 993},
+                    HostResizeCase{"beyond_the_largest", 2000, 4000, 2 * kEditorWidth, 2 * kEditorHeight},
+                    HostResizeCase{"below_the_smallest", 10, 10, kEditorWidth / 2, kEditorHeight / 2}));
+
+TEST_F(LV2UIWindow, AWindowTheHostMakesLargerShowsThePanelsPaintBesideIt)
+{
+  // Hosts with a toolbar above the editor make its window as wide as their own.
+  ASSERT_TRUE(Open());
+  const unsigned long black = 0;
+  XResizeWindow(mDisplay, mWidget, kEditorWidth + 200, kEditorHeight + 40);
+  XSync(mDisplay, False);
+  Pump(10);
+  const unsigned long top = PixelAt(kEditorWidth + 100, 2);
+  const unsigned long bottom = PixelAt(kEditorWidth + 100, kEditorHeight - 2);
+  EXPECT_NE(top, black);
+  EXPECT_NEAR(static_cast<double>(top >> 16), static_cast<double>(kPanelPaintTop >> 16), 3.0);
+  EXPECT_NEAR(static_cast<double>(bottom >> 16), static_cast<double>(kPanelPaintBottom >> 16), 3.0);
+  EXPECT_NE(PixelAt(kEditorWidth / 2, kEditorHeight + 20), black) << "below the panel too";
+}
+
+TEST_F(LV2UIWindow, APanelTheHostsWindowCutsOffIsScaledDownToWhatItShows)
+{
+  // A host that grants a larger size to the editor's window without making its own larger.
+  ASSERT_TRUE(Open({1.0f}));
+  Notify({kEditorWidth, kEditorHeight, 1.25f});
+  ExpectWindowSize(310, 828);
+  XResizeWindow(mDisplay, mParent, 300, 700);
+  XSync(mDisplay, False);
+  Pump(40);
+  // 700 / 662 of the nominal size: the height is what limits it.
+  ExpectWindowSize(262, 700);
+  XResizeWindow(mDisplay, mParent, 1000, 1380);
+  XSync(mDisplay, False);
+  Pump(40);
+  ExpectWindowSize(262, 700);
 }
 
 TEST_F(LV2UIWindow, SurvivesTheHostDestroyingItsWindowBeforeTheCleanup)

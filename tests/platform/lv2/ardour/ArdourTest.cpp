@@ -45,6 +45,8 @@ constexpr int kFirstClick = 3600;
 constexpr int kClickSpacing = 4800;
 constexpr int kOffAt = 24000;
 constexpr int kOnAt = 72000;
+// The frames over which automation of a list parameter (not a switch) changes position.
+constexpr int kRamp = 64;
 
 // Around each click the export is compared with the reference over this window, at lags up to
 // kMaxLag either way (more than the largest latency the strip reports).
@@ -410,12 +412,17 @@ TEST_P(ArdourExport, EveryClickOfTheExportIsWhereTheSourceHasIt)
     settings.push_back({kOversampling, 1});
   std::vector<std::string> args = SetArguments(settings);
   const std::string offAndOn = ":0:1," + std::to_string(kOffAt) + ":0," + std::to_string(kOnAt) + ":1";
+  // "Bypass" is a list of two positions, whose automation Ardour follows along the line from
+  // point to point (it keeps steps for switches alone): each change is a short ramp between
+  // two points, which the strip takes at its nearest position.
+  const std::string stepOffAndOn = ":0:1," + std::to_string(kOffAt - kRamp) + ":1," + std::to_string(kOffAt) + ":0," +
+                                   std::to_string(kOnAt - kRamp) + ":0," + std::to_string(kOnAt) + ":1";
   if (c.bypass == Bypass::Host)
     args.push_back("host-bypass=1");
   else if (c.bypass == Bypass::HostOffAndOn)
     args.push_back("automate=" + std::to_string(kEnabledPort) + offAndOn);
   else if (c.bypass == Bypass::StripOffAndOn)
-    args.push_back("automate=" + std::to_string(ParamPort(kBypass)) + offAndOn);
+    args.push_back("automate=" + std::to_string(ParamPort(kBypass)) + stepOffAndOn);
   session.Build(args);
   ASSERT_FALSE(HasFailure());
 

@@ -1,9 +1,10 @@
 #include "EditorSession.h"
 
+#include "AtomicFile.h"
+#include "BinaryLocation.h"
 #include "CommandLine.h"
+#include "ResourceLocator.h"
 #include "Settings.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -11,12 +12,6 @@
 #include <cstdlib>
 
 namespace corvalstrip::app {
-
-bool IsDirectory(const std::string& path)
-{
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
                                                 const StripOptions& settings, int& exitCode)
@@ -40,6 +35,11 @@ std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::
   return plug;
 }
 
+std::string ProgramResources()
+{
+  return iplug::igraphics::ResourcesPathOf(iplug::ProgramPath(), MakeConfig().productName);
+}
+
 void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options)
 {
   auto make = plug.mMakeGraphicsFunc;
@@ -47,8 +47,7 @@ void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options)
     iplug::igraphics::IGraphics* graphics = make ? make() : nullptr;
     if (!graphics)
       return nullptr;
-    if (!options.resources.empty())
-      graphics->SetResourcesPath(options.resources);
+    graphics->SetResourcesPath(options.resources.empty() ? ProgramResources() : options.resources);
     if (options.displayScale > 0.0f)
       graphics->SetScreenScale(options.displayScale);
     if (options.clock)
@@ -57,11 +56,11 @@ void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options)
   };
 }
 
-void ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics)
+bool ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics, bool offerResources)
 {
   const auto& missing = graphics.GetMissingResources();
   if (missing.empty())
-    return;
+    return false;
   std::string names;
   for (size_t i = 0; i < missing.size(); ++i)
     names += (i ? ", " : "") + missing[i];
@@ -70,8 +69,9 @@ void ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics
   for (const std::string* dir : {&where.bundleResources, &where.sharedResources})
     if (!dir->empty())
       folders += (folders.empty() ? "" : ", ") + *dir;
-  std::fprintf(stderr, "corvalstrip %s: artwork missing or unreadable: %s (looked in %s; use --resources DIR)\n",
-               command, names.c_str(), folders.empty() ? "no resources folder" : folders.c_str());
+  std::fprintf(stderr, "corvalstrip %s: artwork missing or unreadable: %s (looked in %s%s)\n", command, names.c_str(),
+               folders.empty() ? "no resources folder" : folders.c_str(), offerResources ? "; use --resources DIR" : "");
+  return true;
 }
 
 void ReportError(const char* command, const std::string& message)

@@ -3,8 +3,8 @@
 
 #include "ResponsePng.h"
 
-#include "ResourceLocator.h"
-#include "ResponseText.h"
+#include "ChartDrawing.h"
+#include "EditorSession.h"
 
 #include <cairo.h>
 
@@ -20,7 +20,7 @@ namespace {
 // or a common one installed on the system; nullptr if none can be read.
 cairo_font_face_t* ChartFont()
 {
-  const std::string resources = iplug::igraphics::DefaultBundleResourcesPath();
+  const std::string resources = ProgramResources();
   std::vector<std::string> candidates;
   if (!resources.empty())
     candidates.push_back(resources + "/Roboto-Regular.ttf");
@@ -55,8 +55,12 @@ bool ChartsPng(const std::vector<Figure>& charts, int width, int height, std::st
   }
   cairo_font_face_t* font = ChartFont();
   if (!font)
-    Warn("no font found (looked for Roboto-Regular.ttf in the program's resources and on the system); the charts "
-         "have no texts");
+  {
+    cairo_surface_destroy(surface);
+    error = "no font found for the charts' texts (looked for Roboto-Regular.ttf in the program's resources and on "
+            "the system)";
+    return false;
+  }
   cairo_t* cr = cairo_create(surface);
   for (size_t i = 0; i < charts.size(); ++i)
   {

@@ -16,13 +16,10 @@ namespace corvalstrip::app {
 
 struct EditorOptions
 {
-  std::string resources;                 // the artwork folder; empty: the default lookup
+  std::string resources;                 // the artwork folder; empty: ProgramResources()
   float displayScale = 0.0f;             // 0: the platform's own
   std::function<double()> clock;         // empty: the steady clock
 };
-
-// Whether path names an existing folder.
-bool IsDirectory(const std::string& path);
 
 // A new instance with the settings applied, for a command that shows its editor; nullptr
 // after a message on stderr, with the command's exit code, when the artwork folder is not one or
@@ -30,12 +27,18 @@ bool IsDirectory(const std::string& path);
 std::unique_ptr<Corvalstrip> MakeEditorInstance(const char* command, const std::string& resources,
                                                 const StripOptions& settings, int& exitCode);
 
+// The program's artwork folder, found from where the program lies (iplug::ProgramPath), as the
+// editor of a plug-in library finds its own from where that library lies; empty if none exists.
+std::string ProgramResources();
+
 // Makes the instance's editor factory apply the options to every context it makes.
 void ApplyEditorOptions(Corvalstrip& plug, const EditorOptions& options);
 
 // One line on stderr naming the artwork files that could not be loaded and where they were
-// looked for; nothing if all were found.
-void ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics);
+// looked for, and true; false, with nothing said, if all were found. The editor is not drawn
+// without its artwork: the command fails.
+// offerResources: the command has --resources, and the line says so.
+bool ReportMissingArtwork(const char* command, const iplug::igraphics::IGraphics& graphics, bool offerResources = true);
 
 // An error of the user's, on stderr.
 void ReportError(const char* command, const std::string& message);

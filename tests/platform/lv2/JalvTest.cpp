@@ -1,16 +1,20 @@
-// The bundle's editor in a GTK host people use: jalv.gtk3 on JACK's dummy driver, on a stock
-// Xvfb (GLX on, so GTK's windows take another visual than the screen's default). Each run
-// finds the editor's window inside jalv's, reads it back from the server and compares it with
-// the panel the program draws at the same settings, and closes jalv as a user closes a window.
-// One run also drags the "Preamp Gain" knob and clicks the "Oversampling" switch with xdotool:
-// the knob's port, as jalv saves it (File > Save, Ctrl+S), holds the dragged value, and the
-// latency JACK reports for jalv's ports follows the switch. (jalv prints only the changes of
-// output controls, and its latency port not even those, so its own state and JACK are where
-// the ports can be read.) Skipped with a message where jalv.gtk3, jackd, Xvfb or xdotool are not
-// installed, and in the sanitizer builds, whose bundle an uninstrumented GTK host cannot load.
+// The bundle's editor in the hosts people use to try a plug-in: jalv.gtk3 and jalv.qt5 on JACK's
+// dummy driver, on a stock Xvfb (GLX on, so GTK's windows take another visual than the
+// screen's default). Each run finds the editor's window inside jalv's, reads it back from the
+// server and compares it with the panel the program draws at the same settings, and closes
+// jalv as a user closes a window. A click on the "Oversampling" switch must reach the plug-in
+// (JACK reports the latency that jalv takes from it), a drag on the "Output Trim" knob must
+// raise the level of clicks played through jalv by the dragged gain (jack_metro in, jack_rec
+// out), and the corner handle must resize the editor: jalv.gtk3's window follows it; jalv.qt5's
+// keeps its size (it resizes only the embedded widget), and the editor then never stays larger
+// than jalv's window shows. In jalv.gtk3, which saves (File > Save, Ctrl+S), the saved state
+// holds a dragged knob's value, and the editor's size: the state reopens at it. Skipped with a
+// message where a program the test needs is not installed, and in the sanitizer builds, whose
+// bundle an uninstrumented GTK or Qt host cannot load.
 
 #include "LV2TestHost.h"
 #include "Subprocess.h"
+#include "WavFile.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +25,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -61,13 +66,42 @@ using namespace std::chrono_literals;
 
 constexpr int kEditorWidth = 248;
 constexpr int kEditorHeight = 662;
-// The "Preamp Gain" knob (72 points square at 31, 518) and the "Oversampling" switch (120 × 14
-// at 64, 647) of the layout.
+// The "Preamp Gain" and "Output Trim" knobs (72 points square at 31, 518 and 141, 518) and the
+// "Oversampling" switch (120 × 14 at 64, 647) of the layout.
 constexpr int kGainCentreX = 31 + 36;
 constexpr int kGainCentreY = 518 + 36;
-constexpr int kGainKnobHeight = 72;
+constexpr int kTrimCentreX = 141 + 36;
+constexpr int kKnobHeight = 72;
 constexpr int kOversamplingX = 64 + 60;
 constexpr int kOversamplingY = 647 + 7;
+// jalv's JACK client: the stereo plug-in's name (jalv.qt5 takes no -n).
+constexpr const char* kClient = "Corvalstrip Stereo";
+
+// One of the jalv programs.
+struct JalvCase
+{
+  const char* program;
+  const char* name;
+  bool saves;          // it has File > Save
+  bool followsResizes; // its window follows the size the editor asks for
+};
+
+void PrintTo(const JalvCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+// The largest sample magnitude of a file (0 if it cannot be read).
+float Peak(const std::string& path)
+{
+  std::string error;
+  const Audio audio = ReadWav(path, error);
+  float peak = 0.0f;
+  for (const std::vector<float>& channel : audio.data)
+    for (const float v : channel)
+      peak = std::max(peak, std::abs(v));
+  return peak;
+}
 
 std::string ReadFile(const std::string& path)
 {
@@ -170,26 +204,21 @@ struct Found
   int height = 0;
 };
 
-class JalvGtk : public ::testing::Test
+class Jalv : public ::testing::TestWithParam<JalvCase>
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    for (const char* program : {"jalv.gtk3", "jackd", "jack_wait", "jack_lsp", "Xvfb", "xdotool"})
-      if (!OnPath(program))
-        sMissing = program;
-  }
-
   void SetUp() override
   {
 #ifdef CORVALSTRIP_SANITIZER_RUNTIME
-    GTEST_SKIP() << "jalv.gtk3 cannot load the sanitizer build's bundle: with the sanitizer runtime "
+    GTEST_SKIP() << GetParam().program << " cannot load the sanitizer build's bundle: with the sanitizer runtime "
                  << "preloaded, GTK hangs in the C library's message-catalogue lock before it opens a "
-                 << "window (its generic controls too); the jalv.gtk3 test runs in the plain build";
+                 << "window (its generic controls too); the jalv test runs in the plain build";
 #endif
-    if (!sMissing.empty())
-      GTEST_SKIP() << sMissing << " is not installed (Debian packages jalv, jackd2, xvfb, xdotool): "
-                   << "the jalv.gtk3 test is skipped";
+    for (const char* program : {GetParam().program, "jackd", "jack_wait", "jack_lsp", "jack_connect", "jack_metro",
+                                "jack_rec", "Xvfb", "xdotool"})
+      if (!OnPath(program))
+        GTEST_SKIP() << program << " is not installed (Debian packages jalv, jackd2, xvfb, xdotool): "
+                     << "the " << GetParam().program << " test is skipped";
     ASSERT_TRUE(mServer.Start()) << "Xvfb did not start";
     mDisplay = XOpenDisplay(mServer.Display().c_str());
     ASSERT_NE(mDisplay, nullptr);
@@ -220,9 +249,11 @@ protected:
       std::vector<std::string>{"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"},
       mFolder.File("jackd.log"));
     ASSERT_TRUE(mJack->Started());
-    const ProgramResult ready = RunProgram({"jack_wait", "-w", "-t", "10"});
-    ASSERT_EQ(ready.exitCode, 0) << "the JACK server did not come up:\n"
-                                 << ready.output << ReadFile(mFolder.File("jackd.log"));
+    // jack_wait gives up at once while the server has not yet made its socket: asked again.
+    ProgramResult ready;
+    ASSERT_TRUE(Eventually([&] { return (ready = RunProgram({"jack_wait", "-w", "-t", "10"})).exitCode == 0; }))
+      << "the JACK server did not come up:\n"
+      << ready.output << ReadFile(mFolder.File("jackd.log"));
   }
 
   void TearDown() override
@@ -234,26 +265,34 @@ protected:
       XCloseDisplay(mDisplay);
   }
 
-  // Starts jalv.gtk3 with the plug-in of that URI and waits for the editor's window.
-  void Open(const char* uri)
+  // Starts jalv with the plug-in of that URI (and a saved state to load, if given) and waits
+  // for the editor's window at that size.
+  void Open(const char* uri, const std::string& state = "", int width = kEditorWidth, int height = kEditorHeight)
   {
     mJalvLog = mFolder.File("jalv-" + std::to_string(++mRuns) + ".log");
+    std::vector<std::string> args = {GetParam().program};
+    if (!state.empty())
+      args.insert(args.end(), {"-l", state});
+    args.push_back(uri);
     // In the test's folder, where its file dialog then opens.
-    mJalv = std::make_unique<Child>(std::vector<std::string>{"jalv.gtk3", uri}, mJalvLog, mFolder.Path());
+    mJalv = std::make_unique<Child>(args, mJalvLog, mFolder.Path());
     ASSERT_TRUE(mJalv->Started());
-    ASSERT_TRUE(Eventually([this] { return FindEditor() != 0 || !mJalv->Running(); }))
-      << "no editor window appeared:\n" << ReadFile(mJalvLog);
-    ASSERT_TRUE(mJalv->Running()) << "jalv.gtk3 ended:\n" << ReadFile(mJalvLog);
-    mEditor = FindEditor();
-    mTop = FindTopLevel();
-    ASSERT_NE(mTop, 0u) << "jalv's window has no WM_DELETE_WINDOW protocol";
+    ASSERT_TRUE(Eventually([&] { return FindEditor(width, height) != 0 || !mJalv->Running(); }))
+      << "no editor window of " << width << " x " << height << " appeared:\n" << ReadFile(mJalvLog);
+    ASSERT_TRUE(mJalv->Running()) << GetParam().program << " ended:\n" << ReadFile(mJalvLog);
+    mEditor = FindEditor(width, height);
+    // jalv's window holds the editor once GTK has embedded it.
+    ASSERT_TRUE(Eventually([this] {
+      mTop = FindTopLevel();
+      return mTop != 0 && Attributes(mTop).height > Attributes(mEditor).height;
+    })) << "no window of jalv's holds the editor";
   }
 
   // Closes jalv's window as a window manager's close button does; jalv then quits.
   void Close()
   {
     graphics_test::SendDeleteWindow(mDisplay, mTop);
-    EXPECT_EQ(mJalv->Wait(10s), 0) << "jalv.gtk3 did not quit cleanly:\n" << ReadFile(mJalvLog);
+    EXPECT_EQ(mJalv->Wait(10s), 0) << GetParam().program << " did not quit cleanly:\n" << ReadFile(mJalvLog);
     ExpectNoXError();
   }
 
@@ -263,6 +302,53 @@ protected:
     EXPECT_EQ(log.find("X Window System error"), std::string::npos) << log;
     EXPECT_EQ(log.find("BadMatch"), std::string::npos) << log;
     EXPECT_EQ(log.find("BadWindow"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Gtk-WARNING"), std::string::npos) << log;
+  }
+
+  XWindowAttributes Attributes(Window w)
+  {
+    XWindowAttributes a{};
+    XSync(mDisplay, False);
+    XGetWindowAttributes(mDisplay, w, &a);
+    return a;
+  }
+
+  // The panel's size: the base size of the editor window's size hints (a host may make the
+  // window itself larger).
+  std::pair<int, int> PanelSize()
+  {
+    XSizeHints hints{};
+    long supplied = 0;
+    XSync(mDisplay, False);
+    if (!XGetWMNormalHints(mDisplay, mEditor, &hints, &supplied) || !(hints.flags & PBaseSize))
+      return {0, 0};
+    return {hints.base_width, hints.base_height};
+  }
+
+  // Drags the editor's corner handle from its place by (dx, dy) points and lets go.
+  void DragCorner(int dx, int dy)
+  {
+    const auto [width, height] = PanelSize();
+    const int x = width - 4;
+    const int y = height - 4;
+    XDo(MoveTo(x, y));
+    XDo({"mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+    {
+      XDo(MoveTo(x + dx * step / 4, y + dy * step / 4));
+      std::this_thread::sleep_for(100ms);
+    }
+    XDo({"mouseup", "1"});
+  }
+
+  // The peak of what jalv's left output plays for a second of the metronome's clicks.
+  float OutputPeak()
+  {
+    const std::string file = mFolder.File("out-" + std::to_string(++mRecordings) + ".wav");
+    const ProgramResult rec =
+      RunProgram({"jack_rec", "-f", file, "-d", "1", "-b", "32", std::string(kClient) + ":out_l"});
+    EXPECT_EQ(rec.exitCode, 0) << rec.output;
+    return Peak(file);
   }
 
   // Every window below this one, depth first.
@@ -293,13 +379,13 @@ protected:
 
   // The editor: the mapped window of the editor's size that has no child (GTK's windows around
   // it have the same size, and it inside them).
-  Window FindEditor()
+  Window FindEditor(int width, int height)
   {
     for (Window w : AllWindows())
     {
       XWindowAttributes a{};
-      if (!XGetWindowAttributes(mDisplay, w, &a) || a.map_state != IsViewable || a.width != kEditorWidth ||
-          a.height != kEditorHeight)
+      if (!XGetWindowAttributes(mDisplay, w, &a) || a.map_state != IsViewable || a.width != width ||
+          a.height != height)
         continue;
       std::vector<Window> below;
       Walk(w, below);
@@ -326,10 +412,13 @@ protected:
     return out;
   }
 
-  // jalv's top-level window: the one that speaks WM_DELETE_WINDOW and holds the editor.
+  // jalv's top-level window: the one that speaks WM_DELETE_WINDOW and holds the editor (the
+  // tallest such: GTK's plug around the editor may still be one while it is embedded).
   Window FindTopLevel()
   {
     const Atom deleteWindow = XInternAtom(mDisplay, "WM_DELETE_WINDOW", False);
+    Window found = 0;
+    int foundHeight = 0;
     for (Window top : TopLevels())
     {
       std::vector<Window> below;
@@ -344,10 +433,14 @@ protected:
         speaks = std::find(protocols, protocols + count, deleteWindow) != protocols + count;
         XFree(protocols);
       }
-      if (speaks)
-        return top;
+      XWindowAttributes a{};
+      if (speaks && XGetWindowAttributes(mDisplay, top, &a) && a.height > foundHeight)
+      {
+        found = top;
+        foundHeight = a.height;
+      }
     }
-    return 0;
+    return found;
   }
 
   // Whether the editor's window shows the panel the program draws at these settings, pixel
@@ -438,13 +531,14 @@ protected:
   }
 
   // Saves jalv's state into a folder as a user does (Ctrl+S, a name typed into the dialog,
-  // Return) and returns the saved value of a port, or "" if none was saved. GTK's dialog passes
-  // over a Return while it still looks at what was typed, and a busy machine may lose the first
-  // keys of a dialog just mapped, so Return is pressed until the dialog goes, and the whole
-  // save is tried again if nothing was saved.
-  std::string SavedPortValue(const std::string& symbol)
+  // Return); returns the folder, or "" if nothing was saved, and the saved state.ttl in text.
+  // GTK's dialog passes over a Return while it still looks at what was typed, and a busy
+  // machine may lose the first keys of a dialog just mapped, so Return is pressed until the
+  // dialog goes, and the whole save is tried again if nothing was saved.
+  std::string SaveState(std::string& text)
   {
-    const std::string port = "lv2:symbol \"" + symbol + "\"";
+    // Every state holds the preamp's gain.
+    const std::string port = "lv2:symbol \"preamp_gain\"";
     for (int attempt = 1; attempt <= 3; ++attempt)
     {
       const std::string name = "saved-" + std::to_string(mRuns) + "-" + std::to_string(attempt);
@@ -470,7 +564,10 @@ protected:
         Eventually(saved, 1s);
       }
       if (saved())
-        return WordAfter(state, state.find(port), "pset:value ");
+      {
+        text = state;
+        return mFolder.File(name);
+      }
       // Nothing saved: the dialog is closed before the next try.
       if (OtherMappedTopLevel() == dialog)
         XDo({"key", "Escape"});
@@ -491,7 +588,13 @@ protected:
     return 0;
   }
 
-  static inline std::string sMissing;
+  // The saved value of a port in a state's text, or "".
+  static std::string PortValue(const std::string& state, const std::string& symbol)
+  {
+    const size_t at = state.find("lv2:symbol \"" + symbol + "\"");
+    return at == std::string::npos ? "" : WordAfter(state, at, "pset:value ");
+  }
+
   TempFolder mFolder;
   XvfbServer mServer;
   ::Display* mDisplay = nullptr;
@@ -499,37 +602,51 @@ protected:
   std::unique_ptr<Child> mJalv;
   std::string mJalvLog;
   int mRuns = 0;
+  int mRecordings = 0;
   Window mEditor = 0;
   Window mTop = 0;
 };
 
-TEST_F(JalvGtk, ShowsTheEditorAndADragOnAKnobChangesItsPort)
+TEST_P(Jalv, ShowsTheEditorAndASwitchReachesThePlugin)
 {
   ASSERT_NO_FATAL_FAILURE(Open(kStereoURI));
   EXPECT_TRUE(ShowsThePanel());
   // jalv tells JACK once the plug-in has run and reported its latency.
   EXPECT_TRUE(Eventually([this] { return OutputLatency() == "16"; }, 5s)) << "JACK reports " << OutputLatency();
-
-  // One knob height up is a quarter of the range: "Preamp Gain" from 0 to +12 dB.
-  XDo(MoveTo(kGainCentreX, kGainCentreY));
-  XDo({"mousedown", "1"});
-  XDo(MoveTo(kGainCentreX, kGainCentreY - kGainKnobHeight / 2));
-  XDo(MoveTo(kGainCentreX, kGainCentreY - kGainKnobHeight));
-  XDo({"mouseup", "1"});
   // A click on the switch turns oversampling on: the plug-in reports 80 frames, and jalv tells
   // JACK.
   XDo(MoveTo(kOversamplingX, kOversamplingY));
   XDo({"click", "1"});
   EXPECT_TRUE(Eventually([this] { return OutputLatency() == "80"; }, 5s)) << "JACK reports " << OutputLatency();
   EXPECT_TRUE(mJalv->Running()) << ReadFile(mJalvLog);
-
-  EXPECT_EQ(SavedPortValue("preamp_gain"), "12.0");
-  EXPECT_TRUE(mJalv->Running()) << ReadFile(mJalvLog);
   ExpectNoXError();
   Close();
 }
 
-TEST_F(JalvGtk, OpensAndClosesTheEditorAgainAndAgain)
+TEST_P(Jalv, ADragOnTheTrimKnobRaisesTheLevelByItsGain)
+{
+  ASSERT_NO_FATAL_FAILURE(Open(kStereoURI));
+  Child metro({"jack_metro", "-n", "metro", "-b", "600", "-f", "1000", "-A", "0.1", "-D", "40"},
+              mFolder.File("metro.log"));
+  ASSERT_TRUE(Eventually([] { return RunProgram({"jack_connect", "metro:600_bpm", std::string(kClient) + ":in_l"})
+                                       .exitCode == 0; },
+                         5s));
+  const float before = OutputPeak();
+  ASSERT_GT(before, 0.02f) << "the clicks do not come through";
+  // One knob height up is a quarter of the range: "Output Trim" from 0 to +12 dB.
+  XDo(MoveTo(kTrimCentreX, kGainCentreY));
+  XDo({"mousedown", "1"});
+  XDo(MoveTo(kTrimCentreX, kGainCentreY - kKnobHeight / 2));
+  XDo(MoveTo(kTrimCentreX, kGainCentreY - kKnobHeight));
+  XDo({"mouseup", "1"});
+  // The trim glides to its new gain within a few milliseconds.
+  std::this_thread::sleep_for(200ms);
+  const float after = OutputPeak();
+  EXPECT_NEAR(after / before, std::pow(10.0f, 12.0f / 20.0f), 0.1f) << before << " before, " << after << " after";
+  Close();
+}
+
+TEST_P(Jalv, OpensAndClosesTheEditorAgainAndAgain)
 {
   for (const char* uri : {kMonoURI, kStereoURI, kMonoURI})
   {
@@ -539,6 +656,94 @@ TEST_F(JalvGtk, OpensAndClosesTheEditorAgainAndAgain)
     Close();
   }
 }
+
+TEST_P(Jalv, TheCornerHandleResizesTheEditorWithinJalvsWindow)
+{
+  ASSERT_NO_FATAL_FAILURE(Open(kStereoURI));
+  if (!GetParam().followsResizes)
+  {
+    // Made larger first, as a user drags a window's border: the editor then has room to grow.
+    XDo({"windowsize", std::to_string(mTop), "420", "1100"});
+  }
+  DragCorner(60, 160);
+  // About 1.24 times as large: the drag's smaller ratio, as the handle scales.
+  std::pair<int, int> panel;
+  ASSERT_TRUE(Eventually(
+    [&] {
+      panel = PanelSize();
+      return panel.first > 300 && panel.second > 800;
+    },
+    5s))
+    << "the panel is " << panel.first << " x " << panel.second;
+  EXPECT_NEAR(static_cast<double>(panel.first) / kEditorWidth, static_cast<double>(panel.second) / kEditorHeight, 0.01);
+  XWindowAttributes top{};
+  if (GetParam().followsResizes)
+  {
+    EXPECT_TRUE(Eventually(
+      [&] {
+        top = Attributes(mTop);
+        const XWindowAttributes editor = Attributes(mEditor);
+        return top.width == panel.first && editor.width == panel.first && editor.height == panel.second &&
+               top.height > panel.second;
+      },
+      5s))
+      << "jalv's window is " << top.width << " x " << top.height << ", the panel " << panel.first << " x "
+      << panel.second;
+  }
+  else
+  {
+    top = Attributes(mTop);
+    EXPECT_EQ(top.width, 420);
+    // Dragged beyond the window, which does not follow: the panel comes back within it.
+    DragCorner(300, 300);
+    EXPECT_TRUE(Eventually(
+      [&] {
+        panel = PanelSize();
+        return panel.first <= top.width && panel.second < top.height;
+      },
+      5s))
+      << "the panel is " << panel.first << " x " << panel.second << " in jalv's " << top.width << " x " << top.height;
+  }
+  EXPECT_TRUE(mJalv->Running()) << ReadFile(mJalvLog);
+  ExpectNoXError();
+  Close();
+}
+
+TEST_P(Jalv, ASavedStateHoldsADraggedValueAndReopensTheEditorAtItsSize)
+{
+  if (!GetParam().saves)
+    GTEST_SKIP() << GetParam().program << " has no command that saves its state";
+  ASSERT_NO_FATAL_FAILURE(Open(kStereoURI));
+  // One knob height up is a quarter of the range: "Preamp Gain" from 0 to +12 dB.
+  XDo(MoveTo(kGainCentreX, kGainCentreY));
+  XDo({"mousedown", "1"});
+  XDo(MoveTo(kGainCentreX, kGainCentreY - kKnobHeight / 2));
+  XDo(MoveTo(kGainCentreX, kGainCentreY - kKnobHeight));
+  XDo({"mouseup", "1"});
+  DragCorner(60, 160);
+  std::pair<int, int> panel;
+  ASSERT_TRUE(Eventually(
+    [&] {
+      panel = PanelSize();
+      return panel.first > 300;
+    },
+    5s));
+  // The editor tells the plug-in its size within a frame or two.
+  std::this_thread::sleep_for(300ms);
+  std::string state;
+  const std::string saved = SaveState(state);
+  ASSERT_FALSE(saved.empty()) << "nothing was saved";
+  EXPECT_EQ(PortValue(state, "preamp_gain"), "12.0");
+  ExpectNoXError();
+  Close();
+
+  ASSERT_NO_FATAL_FAILURE(Open(kStereoURI, saved, panel.first, panel.second));
+  Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Jalv,
+                         ::testing::Values(JalvCase{"jalv.gtk3", "gtk3", true, true},
+                                           JalvCase{"jalv.qt5", "qt5", false, false}));
 
 } // namespace
 } // namespace corvalstrip::lv2::test
