@@ -128,14 +128,7 @@ Recognised Recognise(const std::string& bytes, bool whole, int& format, std::str
 {
   // MPEG audio is known by its frames, so that libsndfile's decoder, which is not quiet, never
   // sees it.
-  const ByteReader fromBytes = [&bytes](uint64_t offset, char* to, size_t size) -> size_t {
-    if (offset >= bytes.size())
-      return 0;
-    const size_t n = std::min<size_t>(size, bytes.size() - static_cast<size_t>(offset));
-    std::memcpy(to, bytes.data() + offset, n);
-    return n;
-  };
-  const MpegStart mpeg = MpegAtStart(fromBytes);
+  const MpegStart mpeg = MpegAtStart(MemoryReader(bytes));
   if (mpeg.layer > 0)
   {
     format = SF_FORMAT_MPEG | (mpeg.layer == 1   ? SF_FORMAT_MPEG_LAYER_I

@@ -107,11 +107,7 @@ bool SoundReader::Open(int fd, std::string& error)
     return false;
   }
   // MPEG audio goes to libmpg123 before libsndfile's decoder, which is not quiet, sees it.
-  const ByteReader fromFile = [fd](uint64_t offset, char* to, size_t size) -> size_t {
-    const ssize_t n = pread(fd, to, size, static_cast<off_t>(offset));
-    return n > 0 ? static_cast<size_t>(n) : 0;
-  };
-  const MpegStart mpeg = MpegAtStart(fromFile);
+  const MpegStart mpeg = MpegAtStart(DescriptorReader(fd));
   if (mpeg.layer > 0)
     return OpenMp3(fd, true, error);
   if (mpeg.syncOnly)

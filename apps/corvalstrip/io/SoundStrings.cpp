@@ -29,20 +29,10 @@ SoundStrings SoundReader::Strings() const
 SoundTags SoundReader::Tags() const
 {
   SoundTags tags;
-  const ByteReader fromFile = [fd = mFd](uint64_t offset, char* to, size_t size) -> size_t {
-    const ssize_t n = pread(fd, to, size, static_cast<off_t>(offset));
-    return n > 0 ? static_cast<size_t>(n) : 0;
-  };
-  const ByteReader fromFirstBytes = [this](uint64_t offset, char* to, size_t size) -> size_t {
-    if (offset >= mFirstBytes.size())
-      return 0;
-    const size_t n = std::min<size_t>(size, mFirstBytes.size() - static_cast<size_t>(offset));
-    std::memcpy(to, mFirstBytes.data() + offset, n);
-    return n;
-  };
   if (mMp3)
     tags = mMp3->Tags();
-  else if (!HoldsAnyTag(mInfo.format) || !ReadComments(mInfo.format, mFd >= 0 ? fromFile : fromFirstBytes, tags))
+  else if (!HoldsAnyTag(mInfo.format) ||
+           !ReadComments(mInfo.format, mFd >= 0 ? DescriptorReader(mFd) : MemoryReader(mFirstBytes), tags))
     for (const auto& [type, text] : Strings())
       tags.push_back({TagNameOf(type), text});
   tags.erase(std::remove_if(tags.begin(), tags.end(), [](const SoundTag& t) { return IsWriterTag(t.name); }),
