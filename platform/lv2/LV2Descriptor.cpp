@@ -16,10 +16,6 @@ namespace iplug {
 
 namespace {
 
-// Rates above this do not survive the trip to the plug-in as a 32-bit float exactly enough to
-// be believed.
-constexpr double kHighestRate = 1.0e7;
-
 const void* FindFeature(const LV2_Feature* const* features, const char* uri)
 {
   for (const LV2_Feature* const* f = features; f && *f; ++f)
@@ -54,7 +50,7 @@ int AnnouncedBlockLength(const LV2_Options_Option* options, const LV2_URID_Map* 
 
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*, const LV2_Feature* const* features)
 {
-  if (!std::isfinite(rate) || rate <= 0.0 || rate > kHighestRate)
+  if (!std::isfinite(rate) || rate <= 0.0 || rate > IPlugProcessor::kHighestSampleRate)
     return nullptr;
   try
   {

@@ -38,7 +38,13 @@ public:
   // The plug-in runs only at rates above this one (0: any positive rate); hosts and programs
   // refuse to start it at others rather than have it make noise.
   virtual double LowestSampleRate() const { return 0.0; }
-  bool SupportsSampleRate(double rate) const { return std::isfinite(rate) && rate > LowestSampleRate() && rate > 0.0; }
+  // No plug-in runs above this rate: hosts hand the rate over as a 32-bit float, which holds
+  // every whole rate up to here exactly, and a rate beyond it is a damaged header, not a host.
+  static constexpr double kHighestSampleRate = 1.0e7;
+  bool SupportsSampleRate(double rate) const
+  {
+    return std::isfinite(rate) && rate > LowestSampleRate() && rate > 0.0 && rate <= kHighestSampleRate;
+  }
 
   double GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
   // The host hands its rate over as a 32-bit float; the plug-in reads it as a double.

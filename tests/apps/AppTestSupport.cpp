@@ -10,6 +10,7 @@
 #include <numbers>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <grp.h>
 #include <memory>
 #include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sstream>
 #include <sched.h>
@@ -132,6 +134,18 @@ std::vector<float> TestSignal(int channels, int frames, int rate)
   return v;
 }
 
+std::vector<float> BusySignal(int channels, int frames, int rate)
+{
+  std::vector<float> v = TestSignal(channels, frames, rate);
+  uint32_t x = 7;
+  for (float& s : v)
+  {
+    x = x * 1664525u + 1013904223u;
+    s = 0.8f * s + 0.05f * (static_cast<float>(x >> 8) / 8388608.0f - 1.0f);
+  }
+  return v;
+}
+
 namespace {
 
 bool OwnDev()
@@ -141,7 +155,29 @@ bool OwnDev()
          symlink("/proc/self/fd", "/dev/fd") == 0;
 }
 
+bool SmallDisk(const std::string& folder, long bytes)
+{
+  const std::string size = "size=" + std::to_string(bytes);
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
 } // namespace
+
+bool CanMountSmallDisk(std::string& why)
+{
+  TempDir dir;
+  const pid_t pid = fork();
+  if (pid == 0)
+    _exit(SmallDisk(dir.Path(), 65536) ? 0 : 1);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  {
+    why = "no small file system can be mounted here (that needs root in a mount namespace)";
+    return false;
+  }
+  return true;
+}
 
 bool CanGiveOwnDev(std::string& why)
 {
@@ -235,6 +271,10 @@ Started StartProgram(const std::vector<std::string>& args, const std::string& ou
       _exit(124);
     if (options.ownDev && !OwnDev())
       _exit(125);
+    if (!options.smallDisk.empty() && !SmallDisk(options.smallDisk, options.smallDiskBytes))
+      _exit(125);
+    for (const std::string& setting : options.environment)
+      putenv(strdup(setting.c_str()));
     if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0))
       _exit(126);
     if (options.fileSizeLimit > 0)
@@ -423,6 +463,59 @@ bool CanRunAsNobody(std::string& why)
     return false;
   }
   return true;
+}
+
+ProgramResult RunFed(const std::vector<std::string>& args, const std::string& bytes, RunOptions options)
+{
+  TempDir io;
+  int feed[2];
+  if (pipe2(feed, O_CLOEXEC) != 0)
+    return ProgramResult{};
+  options.stdinFd = feed[0];
+  const Started started = StartProgram(args, io.Path("stdout"), io.Path("stderr"), options);
+  close(feed[0]);
+  std::thread writer([&] {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    for (size_t done = 0; done < bytes.size();)
+    {
+      const ssize_t n = write(feed[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0)
+        break;
+      done += static_cast<size_t>(n);
+    }
+    close(feed[1]);
+  });
+  ProgramResult r = WaitProgram(started, std::chrono::seconds(60));
+  writer.join();
+  return r;
+}
+
+ProgramResult RunTool(const std::vector<std::string>& argv)
+{
+  TempDir io;
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargs;
+  for (std::string& a : args)
+    cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  const Started started{fork(), io.Path("stdout"), io.Path("stderr")};
+  if (started.pid == 0)
+  {
+    const int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0)
+      _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execvp(cargs[0], cargs.data());
+    _exit(127);
+  }
+  return WaitProgram(started);
 }
 
 ProgramResult RunProgram(const std::vector<std::string>& args, const RunOptions& options)

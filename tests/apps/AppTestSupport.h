@@ -55,6 +55,9 @@ bool Exists(const std::string& path);
 
 // A few sines at -6 dBFS, different per channel, the same every time.
 std::vector<float> TestSignal(int channels, int frames, int rate);
+// The test signal at 80 % with a little noise (-32 dBFS) over it, the same every time: what
+// every codec codes at a rate that changes little along the file, as music is.
+std::vector<float> BusySignal(int channels, int frames, int rate);
 
 struct ProgramResult
 {
@@ -78,12 +81,22 @@ struct RunOptions
   // the links /dev/stdout and /dev/fd), so that nothing the program does can reach the system's
   // /dev. Needs root (see CanGiveOwnDev).
   bool ownDev = false;
+  // Run with a file system of its own, this many bytes large, on this existing folder (in a mount
+  // namespace of its own), so that a write there finds the disk full. Needs root (see
+  // CanMountSmallDisk).
+  std::string smallDisk;
+  long smallDiskBytes = 0;
+  // The child's environment gets these (NAME=VALUE) besides the parent's.
+  std::vector<std::string> environment;
   // A terminal (the terminal side of a Terminal) made the child's controlling terminal, in a
   // session of its own, so that /dev/tty names it.
   int controllingTerminal = -1;
   // Standard streams (0, 1, 2) the child starts with closed, as a shell's <&- or >&- leaves them.
   std::vector<int> closedStreams;
 };
+
+// Whether this test can give the program a small file system of its own; says why not otherwise.
+bool CanMountSmallDisk(std::string& why);
 
 // Whether this test can give the program a /dev of its own; says why not otherwise.
 bool CanGiveOwnDev(std::string& why);
@@ -97,6 +110,12 @@ gid_t NogroupGid();
 
 // The corvalstrip program with these arguments, to its end.
 ProgramResult RunProgram(const std::vector<std::string>& args, const RunOptions& options = {});
+// The corvalstrip program with a pipe as its standard input, fed with bytes (a write that the
+// program's end cuts short fails rather than end the test), to its end or the time limit.
+ProgramResult RunFed(const std::vector<std::string>& args, const std::string& bytes, RunOptions options = {});
+// Another program (found on the PATH, as a shell finds it) with these arguments, to its end:
+// the tools that make fixtures and read results by a route of their own (metaflac, lame, ...).
+ProgramResult RunTool(const std::vector<std::string>& argv);
 
 // The program started in the background, its output going to two files.
 struct Started

@@ -287,3 +287,82 @@ TEST(PlainPcmFiles, OtherFormatsAreLeftToLibsndfile)
 }
 
 } // namespace
+
+namespace {
+
+// --- MPEG audio, decoded through libmpg123 by the reader ---
+
+struct Mp3Case
+{
+  const char* what;
+  int channels;
+  int rate;
+  const char* tool; // "" for libsndfile's own encoder, else "lame" or "sox"
+};
+
+void PrintTo(const Mp3Case& c, std::ostream* os)
+{
+  *os << c.what;
+}
+
+class Mp3Files : public testing::TestWithParam<Mp3Case>
+{
+};
+
+// The reader decodes MP3 itself, quietly, and gives the very samples libsndfile's decoder gives.
+TEST_P(Mp3Files, AreReadAsLibsndfileReadsThem)
+{
+  const Mp3Case& c = GetParam();
+  TempDir dir;
+  const std::string wav = dir.Path("source.wav"), mp3 = dir.Path("music.mp3");
+  apptest::WriteSound(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, c.rate,
+                      apptest::BusySignal(c.channels, c.rate * 2, c.rate));
+  const std::string tool = c.tool;
+  if (tool.empty())
+    apptest::WriteSound(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, c.channels, c.rate,
+                        apptest::BusySignal(c.channels, c.rate * 2, c.rate));
+  else
+  {
+    const apptest::ProgramResult made =
+      apptest::RunTool(tool == "lame" ? std::vector<std::string>{"lame", "--quiet", wav, mp3}
+                                      : std::vector<std::string>{"sox", wav, mp3});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+  }
+  // libsndfile's samples, read to their end: its length of some encoders' files counts the
+  // padding of their last frames, which it does not decode.
+  std::vector<float> expected;
+  {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(mp3.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<float> piece(4096 * static_cast<size_t>(c.channels));
+    for (sf_count_t n = 0; (n = sf_readf_float(f, piece.data(), 4096)) > 0;)
+      expected.insert(expected.end(), piece.begin(), piece.begin() + n * c.channels);
+    sf_close(f);
+  }
+  SoundReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(mp3, error)) << error;
+  EXPECT_EQ(reader.Format(), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+  EXPECT_EQ(reader.Channels(), c.channels);
+  EXPECT_EQ(reader.SampleRate(), c.rate);
+  std::vector<float> read, block(1000 * static_cast<size_t>(c.channels));
+  for (int64_t n = 0; (n = reader.Read(block.data(), 1000)) > 0;)
+    read.insert(read.end(), block.begin(), block.begin() + n * c.channels);
+  EXPECT_EQ(reader.ReadError(), "");
+  EXPECT_EQ(reader.DecodeStop(), "");
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(reader.DeclaredFrames(), static_cast<int64_t>(read.size()) / c.channels)
+    << "a whole file promises what it holds";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Encoders, Mp3Files,
+  testing::Values(Mp3Case{"libsndfile stereo 44.1k", 2, 44100, ""}, Mp3Case{"libsndfile mono 48k", 1, 48000, ""},
+                  Mp3Case{"libsndfile MPEG-2 mono 22.05k", 1, 22050, ""},
+                  Mp3Case{"libsndfile MPEG-2.5 stereo 11.025k", 2, 11025, ""},
+                  Mp3Case{"lame stereo 44.1k", 2, 44100, "lame"}, Mp3Case{"lame mono 32k", 1, 32000, "lame"},
+                  Mp3Case{"sox stereo 48k", 2, 48000, "sox"}, Mp3Case{"sox mono 44.1k", 1, 44100, "sox"}),
+  corvalstrip::test::WhatName{});
+
+} // namespace

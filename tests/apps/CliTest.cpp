@@ -512,6 +512,15 @@ TEST_P(FileRefusal, IsOneLineAndANonZeroExitWithTheInputUntouched)
     in = dir.Path("telephone.wav");
     WriteSound(in, kFloatWav, 1, 8000, apptest::TestSignal(1, 800, 8000));
   }
+  else if (what == "a header claiming the largest rate it can hold")
+  {
+    // The WAV header's rate (bytes 24 to 27) and byte rate (28 to 31) say 2^31 - 1 Hz.
+    in = dir.Path("damaged.wav");
+    WriteSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, apptest::TestSignal(1, 800, 48000));
+    std::string bytes = apptest::ReadBytes(in);
+    bytes.replace(24, 8, std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8));
+    apptest::WriteBytes(in, bytes);
+  }
   else if (what == "missing output folder")
     out = dir.Path("nowhere/out.wav");
   const std::vector<std::string> before = dir.List();
@@ -534,8 +543,11 @@ INSTANTIATE_TEST_SUITE_P(
     FileRefusalCase{"not audio", "it is not a sound file that libsndfile can read (Format not recognised.)"},
     FileRefusalCase{"missing input", "cannot open it: No such file or directory"},
     FileRefusalCase{"a rate the strip cannot run at",
-                    "it has a sample rate of 8000 Hz; the strip runs only at rates above 10000 Hz"},
-    FileRefusalCase{"missing output folder", "the output folder %s/nowhere does not exist"}), corvalstrip::test::PrintedName{});
+                    "it has a sample rate of 8000 Hz; the strip runs only at rates above 10000 Hz, up to 10000000 Hz"},
+    FileRefusalCase{"a header claiming the largest rate it can hold",
+                    "it has a sample rate of 2147483647 Hz; the strip runs only at rates above 10000 Hz, up to "
+                    "10000000 Hz"},
+    FileRefusalCase{"missing output folder", "the output folder %s/nowhere does not exist"}));
 
 TEST(CommandLine, AnEmptyInputGivesAnEmptyOutputAndAWarning)
 {

@@ -68,6 +68,21 @@ ProgressView View(const char* name, double fraction, double elapsed, double audi
   return v;
 }
 
+ProgressView Keeping(const char* name, int64_t bytes, double elapsed)
+{
+  ProgressView v = View(name, 0.0, elapsed, 0.0);
+  v.keeping = true;
+  v.bytesKept = bytes;
+  return v;
+}
+
+ProgressView Unknown(const char* name, double elapsed, double audio)
+{
+  ProgressView v = View(name, 0.0, elapsed, audio);
+  v.lengthUnknown = true;
+  return v;
+}
+
 INSTANTIATE_TEST_SUITE_P(
   Cases, ProgressLineShows,
   testing::Values(
@@ -82,7 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     LineCase{"a long name is shortened from its start",
              View("a-very-long-folder-name/and-a-longer-file-name-for-the-take-of-the-day.wav", 0.1, 1.0, 5.0), 80,
              {"...", "take-of-the-day.wav [", "5.0x"}},
-    LineCase{"a narrow terminal drops the bar", View("vocal.wav", 0.42, 3.0, 126.0), 44, {" 42%", "42.0x"}}), corvalstrip::test::PrintedName{});
+    LineCase{"a narrow terminal drops the bar", View("vocal.wav", 0.42, 3.0, 126.0), 44, {" 42%", "42.0x"}},
+    LineCase{"a stream kept whole first", Keeping("standard input", 12345678, 3.0), 80,
+             {"standard input: reading the input, 12.3 MB  0:03 elapsed"}},
+    LineCase{"a stream of unknown length", Unknown("standard input", 3.0, 84.0), 80,
+             {"standard input: 1:24 of sound  0:03 elapsed  28.0x"}}),
+  corvalstrip::test::WhatName{});
 
 // The program itself, with its standard error on a terminal.
 TEST(ProgressBarOnATerminal, IsDrawnAndClearedWhileAFileRenders)
@@ -111,6 +131,46 @@ TEST(ProgressBarOnATerminal, IsDrawnAndClearedWhileAFileRenders)
   EXPECT_NE(drawn.find("x\033[K"), std::string::npos) << "the speed ends the line: " << drawn;
   EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << "the line is cleared at the end";
   EXPECT_NE(r.out.find("take.wav -> "), std::string::npos) << "the closing line goes to standard output";
+}
+
+// A stream that must be kept whole before it is read (CAF is read by seeking) says so while it
+// comes, rather than showing a share done of nothing.
+TEST(ProgressBarOnATerminal, SaysTheInputIsBeingReadWhileAStreamIsKept)
+{
+  apptest::Terminal terminal;
+  ASSERT_TRUE(terminal.Ok());
+  std::string drawn;
+  std::thread reader([&] { drawn = apptest::ReadAll(terminal.Master(), std::chrono::seconds(60)); });
+
+  apptest::TempDir dir;
+  apptest::WriteSound(dir.Path("take.caf"), SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, 48000,
+                      apptest::TestSignal(2, 48000, 48000));
+  const std::string bytes = apptest::ReadBytes(dir.Path("take.caf"));
+  int feed[2];
+  ASSERT_EQ(pipe(feed), 0);
+  apptest::RunOptions options;
+  options.stderrFd = terminal.Fd();
+  options.stdinFd = feed[0];
+  const apptest::Started child =
+    apptest::StartProgram({"render", "-", dir.Path("out.wav")}, dir.Path("o"), dir.Path("e"), options);
+  close(feed[0]);
+  // Half of it, a pause of several ticks of the line, then the rest.
+  ASSERT_EQ(write(feed[1], bytes.data(), bytes.size() / 2), static_cast<ssize_t>(bytes.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const size_t rest = bytes.size() - bytes.size() / 2;
+  ASSERT_EQ(write(feed[1], bytes.data() + bytes.size() / 2, rest), static_cast<ssize_t>(rest));
+  close(feed[1]);
+  const apptest::ProgramResult r = apptest::WaitProgram(child, std::chrono::seconds(60));
+  terminal.CloseTerminal();
+  reader.join();
+  ASSERT_EQ(r.exitCode, 0) << drawn;
+  const size_t first = drawn.find("\rstandard input: reading the input, ");
+  const size_t last = drawn.rfind("\rstandard input: reading the input, 0.1 MB  0:0");
+  ASSERT_NE(first, std::string::npos) << drawn;
+  ASSERT_NE(last, std::string::npos) << drawn;
+  EXPECT_EQ(drawn.substr(first, last - first).find(" left "), std::string::npos)
+    << "no share done or time left while the input is being read: " << drawn;
+  EXPECT_EQ(apptest::ReadSound(dir.Path("out.wav")).info.frames, 48000);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,7 +308,7 @@ struct ConversionCase
   const char* container; // --format, or ""
   int bits;              // --bits, or 0
   int expected;          // 0: refused
-  const char* message;   // for a refusal
+  const char* message;   // for a refusal; else the note on a sample format not asked for
 };
 
 void PrintTo(const ConversionCase& c, std::ostream* os)
@@ -322,14 +323,15 @@ class OutputFormatChoice : public testing::TestWithParam<ConversionCase>
 TEST_P(OutputFormatChoice, FollowsTheInputUnlessToldAndRefusesWhatCannotBeWritten)
 {
   const ConversionCase& c = GetParam();
-  int format = -1;
+  OutputChoice choice;
   std::string error;
   const int container = *c.container ? FormatFromName(c.container) : 0;
-  const bool ok = ChooseOutputFormat(c.input, 2, 44100, container, c.bits, format, error);
+  const bool ok = ChooseOutputFormat(c.input, 2, 44100, container, c.bits, choice, error);
   if (c.expected)
   {
     ASSERT_TRUE(ok) << error;
-    EXPECT_EQ(format, c.expected) << DescribeFormat(format);
+    EXPECT_EQ(choice.format, c.expected) << DescribeFormat(choice.format);
+    EXPECT_EQ(choice.note, c.message);
   }
   else
   {
@@ -337,6 +339,9 @@ TEST_P(OutputFormatChoice, FollowsTheInputUnlessToldAndRefusesWhatCannotBeWritte
     EXPECT_EQ(error, c.message);
   }
 }
+
+constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 
 INSTANTIATE_TEST_SUITE_P(
   Cases, OutputFormatChoice,
@@ -348,32 +353,68 @@ INSTANTIATE_TEST_SUITE_P(
     ConversionCase{"WAV 16 to FLAC keeps 16 bits", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "flac", 0,
                    SF_FORMAT_FLAC | SF_FORMAT_PCM_16, ""},
     ConversionCase{"float to FLAC becomes 24 bits", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "flac", 0,
-                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24, ""},
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC cannot hold the input's 32-bit float"},
+    ConversionCase{"32-bit integers to FLAC become 24 bits", SF_FORMAT_WAV | SF_FORMAT_PCM_32, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC cannot hold the input's 32-bit PCM"},
+    ConversionCase{"unsigned 8 bits to FLAC stay 8 bits", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, "FLAC cannot hold the input's 8-bit unsigned PCM"},
+    ConversionCase{"signed 8 bits to WAV become unsigned", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, "wav", 0,
+                   SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "WAV cannot hold the input's 8-bit PCM"},
+    ConversionCase{"u-law to FLAC becomes the 16 bits it decodes to", SF_FORMAT_WAV | SF_FORMAT_ULAW, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC cannot hold the input's U-Law"},
+    ConversionCase{"u-law stays u-law in AIFF", SF_FORMAT_WAV | SF_FORMAT_ULAW, "aiff", 0,
+                   SF_FORMAT_AIFF | SF_FORMAT_ULAW, ""},
+    ConversionCase{"IMA ADPCM to CAF becomes 16 bits", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, "caf", 0,
+                   SF_FORMAT_CAF | SF_FORMAT_PCM_16, "CAF cannot hold the input's IMA ADPCM"},
+    ConversionCase{"64-bit float to FLAC becomes 24 bits", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "flac", 0,
+                   SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC cannot hold the input's 64-bit float"},
+    ConversionCase{"ALAC 20 to WAV becomes 24 bits", SF_FORMAT_CAF | SF_FORMAT_ALAC_20, "wav", 0,
+                   SF_FORMAT_WAV | SF_FORMAT_PCM_24, "WAV cannot hold the input's 20 bit ALAC"},
     ConversionCase{"WAV to AIFF", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "AIFF", 0, SF_FORMAT_AIFF | SF_FORMAT_PCM_24, ""},
-    ConversionCase{"WAV to Ogg Vorbis", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 0, SF_FORMAT_OGG | SF_FORMAT_VORBIS,
-                   ""},
-    ConversionCase{"Ogg Vorbis to WAV becomes float", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "wav", 0,
-                   SF_FORMAT_WAV | SF_FORMAT_FLOAT, ""},
+    ConversionCase{"WAV to Ogg Vorbis", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 0, kVorbis, ""},
+    ConversionCase{"Ogg Vorbis to WAV becomes float", kVorbis, "wav", 0, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                   "WAV cannot hold the input's Vorbis"},
+    ConversionCase{"MP3 to WAV becomes float", kMp3, "wav", 0, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                   "WAV cannot hold the input's MP3"},
+    ConversionCase{"MP3 to RF64 becomes float", kMp3, "rf64", 0, SF_FORMAT_RF64 | SF_FORMAT_FLOAT,
+                   "RF64 cannot hold the input's MP3"},
+    ConversionCase{"MP3 to FLAC becomes 24 bits", kMp3, "flac", 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+                   "FLAC cannot hold the input's MP3"},
+    ConversionCase{"Opus to AIFF becomes float", SF_FORMAT_OGG | SF_FORMAT_OPUS, "aiff", 0,
+                   SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "AIFF cannot hold the input's Opus"},
+    ConversionCase{"MP3 to Ogg is Vorbis", kMp3, "ogg", 0, kVorbis, ""},
+    ConversionCase{"Vorbis stays Vorbis", kVorbis, "", 0, kVorbis, ""},
+    ConversionCase{"MP3 stays MP3", kMp3, "", 0, kMp3, ""},
     ConversionCase{"FLAC to WAV 24", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "wav", 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, ""},
     ConversionCase{"FLAC cannot hold float", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "flac", 32, 0,
                    "libsndfile cannot write FLAC, 32-bit float files"},
     ConversionCase{"lossy output has no bit depth", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "ogg", 16, 0,
                    "--bits does not apply to Ogg output, which is lossy; leave it out"},
-    ConversionCase{"Ogg Vorbis input keeps its bit depth out of it", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "", 24, 0,
-                   "--bits does not apply to Ogg output, which is lossy; leave it out"}), corvalstrip::test::PrintedName{});
+    ConversionCase{"Ogg Vorbis input keeps its bit depth out of it", kVorbis, "", 24, 0,
+                   "--bits does not apply to Ogg output, which is lossy; leave it out"}),
+  corvalstrip::test::WhatName{});
 
-TEST(OutputFormatChoice, WhatTheEncoderRefusesOnlyAtTheStartIsReportedAndLeavesNothing)
+// The lossy codecs take only their own rates, and nothing resamples: refused before anything is
+// written, with the rates they take.
+TEST(OutputFormatChoice, ARateTheLossyCodecDoesNotTakeIsRefusedAndLeavesNothing)
 {
-  TempDir dir;
-  WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, apptest::TestSignal(2, 100, 44100));
-  iplug::IPlugProcessor passThrough{iplug::Config{}};
-  RenderOptions options;
-  options.container = FormatFromName("opus");
-  const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path("out.opus"), options);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, "cannot write " + dir.Path("out.opus") +
-                       ": Error : Opus only supports sample rates of 8000, 12000, 16000, 24000, and 48000.");
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+  for (const auto& [name, rate, message] :
+       std::vector<std::tuple<std::string, int, std::string>>{
+         {"out.opus", 44100, "Opus holds only 8000, 12000, 16000, 24000 and 48000 Hz and the input is at 44100 Hz, "
+                             "which the renderer does not resample; choose another container"},
+         {"out.mp3", 96000,
+          "MP3 holds only 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 and 48000 Hz and the input is at "
+          "96000 Hz, which the renderer does not resample; choose another container"}})
+  {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    WriteSound(dir.Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, apptest::TestSignal(2, 100, rate));
+    iplug::IPlugProcessor passThrough{iplug::Config{}};
+    const RenderResult r = RenderFile(passThrough, dir.Path("in.wav"), dir.Path(name), RenderOptions{});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, message);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav"}));
+  }
 }
 
 // --- The output name's extension picks the container ---
@@ -676,28 +717,30 @@ TEST(Render, NonFiniteInputBecomesSilenceAndIsCounted)
 
 // --- Warnings: what the render could not keep ---
 
-struct CutShortCase
+struct CutCodecCase
 {
   const char* what;
   int format;
+  const char* warning; // how the warning begins
 };
 
-void PrintTo(const CutShortCase& c, std::ostream* os)
+void PrintTo(const CutCodecCase& c, std::ostream* os)
 {
   *os << c.what;
 }
 
-class CutShortInput : public testing::TestWithParam<CutShortCase>
+class CutShortInput : public testing::TestWithParam<CutCodecCase>
 {
 };
 
-// libsndfile reads a file cut short as far as it goes and says nothing; the render says how
-// much its header promised.
-TEST_P(CutShortInput, IsRenderedAsFarAsItGoesWithAWarningOfFramesExpectedAndRead)
+// A file cut in half is rendered as far as its codec decodes it (libsndfile reads it and says
+// nothing, or refuses it), with the warning a cut WAV gets: what its header promised where it
+// promised a length, else that its stream lacks its end.
+TEST_P(CutShortInput, IsRenderedAsFarAsItDecodesWithAWarning)
 {
-  const CutShortCase& c = GetParam();
+  const CutCodecCase& c = GetParam();
   TempDir dir;
-  WriteSound(dir.Path("whole"), c.format, 2, 48000, apptest::TestSignal(2, 48000, 48000));
+  WriteSound(dir.Path("whole"), c.format, 2, 48000, apptest::BusySignal(2, 48000 * 4, 48000));
   iplug::IPlugProcessor passThrough{iplug::Config{}};
   RenderOptions options;
   options.container = SF_FORMAT_WAV;
@@ -710,22 +753,46 @@ TEST_P(CutShortInput, IsRenderedAsFarAsItGoesWithAWarningOfFramesExpectedAndRead
   iplug::IPlugProcessor again{iplug::Config{}};
   const RenderResult cut = RenderFile(again, dir.Path("cut"), dir.Path("cut.wav"), options);
   ASSERT_TRUE(cut.ok) << cut.error;
-  EXPECT_GT(cut.frames, 20000);
-  EXPECT_LT(cut.frames, 25000);
-  EXPECT_EQ(cut.warnings, (std::vector<std::string>{"it is shorter than its header says: 48000 frames expected, " +
-                                                    std::to_string(cut.frames) +
-                                                    " read; the frames that are there were rendered"}));
+  // Ogg decodes whole pages only, of a second each as libsndfile writes Opus.
+  EXPECT_GT(cut.frames, whole.frames / 5);
+  EXPECT_LT(cut.frames, whole.frames * 3 / 4);
+  ASSERT_EQ(cut.warnings.size(), 1u) << testing::PrintToString(cut.warnings);
+  EXPECT_EQ(cut.warnings[0].rfind(c.warning, 0), 0u) << cut.warnings[0];
+  const bool promised = std::string(c.warning).find("header") != std::string::npos;
+  const std::string ending = promised ? " read; the frames that are there were rendered" : " frames read were rendered";
+  EXPECT_NE(cut.warnings[0].find(std::to_string(cut.frames) + ending), std::string::npos) << cut.warnings[0];
   EXPECT_EQ(ReadSound(dir.Path("cut.wav")).info.frames, cut.frames);
+  // What was decoded is the whole file's start.
+  const apptest::Sound a = ReadSound(dir.Path("whole.wav")), b = ReadSound(dir.Path("cut.wav"));
+  const size_t lossyEnd = static_cast<size_t>(std::max<int64_t>(cut.frames - 4096, 0)) * 2;
+  EXPECT_TRUE(
+    std::equal(b.samples.begin(), b.samples.begin() + static_cast<std::ptrdiff_t>(lossyEnd), a.samples.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CutShortInput,
-                         testing::Values(CutShortCase{"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-                                         CutShortCase{"WAV float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
-                                         CutShortCase{"WAVEX 24-bit", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
-                                         CutShortCase{"RF64 16-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
-                                         CutShortCase{"W64 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
-                                         CutShortCase{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-                                         CutShortCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16}), corvalstrip::test::PrintedName{});
+INSTANTIATE_TEST_SUITE_P(
+  Formats, CutShortInput,
+  testing::Values(
+    CutCodecCase{"WAV 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"WAV float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"WAVEX 24-bit", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"RF64 16-bit", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"W64 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"AIFF 24-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"AU 16-bit", SF_FORMAT_AU | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"FLAC 24-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"CAF 16-bit", SF_FORMAT_CAF | SF_FORMAT_PCM_16, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"CAF float", SF_FORMAT_CAF | SF_FORMAT_FLOAT, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"WAV IMA ADPCM", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, "it is shorter than its header says: about "},
+    CutCodecCase{"WAV MS ADPCM", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, "it is shorter than its header says: about "},
+    CutCodecCase{"WAV u-law", SF_FORMAT_WAV | SF_FORMAT_ULAW, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"AIFF A-law", SF_FORMAT_AIFF | SF_FORMAT_ALAW, "it is shorter than its header says: 192000 frames"},
+    CutCodecCase{"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+                 "its stream ends without its closing mark, so it is probably cut short; the "},
+    CutCodecCase{"Opus", SF_FORMAT_OGG | SF_FORMAT_OPUS,
+                 "its stream ends without its closing mark, so it is probably cut short; the "}),
+  corvalstrip::test::WhatName{});
 
 // A WAV whose data length was never filled in, as writers of streams leave it, promises nothing.
 TEST(CutShortInput, AStreamedLengthPromisesNothing)
@@ -883,8 +950,9 @@ TEST(Texts, AreCopiedAndThoseTheOutputCannotHoldAreNamed)
   iplug::IPlugProcessor again{iplug::Config{}};
   const RenderResult aiff = RenderFile(again, dir.Path("in.flac"), dir.Path("out.aiff"), RenderOptions{});
   ASSERT_TRUE(aiff.ok) << aiff.error;
-  EXPECT_EQ(aiff.warnings, (std::vector<std::string>{"its date was not copied: AIFF, 16-bit PCM output cannot hold it",
-                                                     "its album was not copied: AIFF, 16-bit PCM output cannot hold it"}));
+  EXPECT_EQ(aiff.warnings,
+            (std::vector<std::string>{
+              "its tags DATE and ALBUM were not copied: AIFF, 16-bit PCM output cannot hold them"}));
 }
 
 TEST(Render, AnEmptyInputGivesAnEmptyOutputAndAWarning)

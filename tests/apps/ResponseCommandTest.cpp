@@ -433,6 +433,8 @@ INSTANTIATE_TEST_SUITE_P(
   Cases, ResponseRefusal,
   testing::Values(
     Refusal{"rate too low", {"--rate", "8000"}, "--rate 8000: the strip runs at rates above 10000 Hz"},
+    Refusal{"rate too high", {"--rate", "10000001"},
+            "--rate 10000001: the strip runs at rates above 10000 Hz, up to 10000000 Hz"},
     Refusal{"size too small", {"--size", "100x50"}, "--size 100x50: give WIDTHxHEIGHT"},
     Refusal{"size not a size", {"--size", "wide"}, "--size wide: give WIDTHxHEIGHT"},
     Refusal{"tone above a quarter of the rate", {"--tone", "13000"}, "--tone 13000"},

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ostream>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -104,6 +105,12 @@ ProgramResult RunPiped(const std::vector<std::string>& args, const std::string& 
   input.CloseRead();
   output.CloseWrite();
   std::thread feeder([&] {
+    // A program that does not read its standard input may be gone before the feeder writes:
+    // the write then fails rather than end the test.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     size_t done = 0;
     while (done < in.size())
     {

@@ -34,7 +34,7 @@ TEST_P(RefusedRate, IsNotSupported)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedRate,
-                         testing::Values(10000.0, 9999.0, 8000.0, 1.0, 0.0, -48000.0,
+                         testing::Values(10000.0, 9999.0, 8000.0, 1.0, 0.0, -48000.0, 10000001.0, 2147483647.0,
                                          std::numeric_limits<double>::quiet_NaN(),
                                          std::numeric_limits<double>::infinity()), corvalstrip::test::PrintedName{});
 
@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AcceptedRate,
                          testing::Values(RateCase{10001.0f, false}, RateCase{10001.0f, true}, RateCase{11025.0f, false},
                                          RateCase{16000.0f, true}, RateCase{22050.0f, false}, RateCase{44100.0f, true},
                                          RateCase{96000.0f, false}, RateCase{192000.0f, true},
-                                         RateCase{384000.0f, false}, RateCase{768000.0f, true}), corvalstrip::test::PrintedName{});
+                                         RateCase{384000.0f, false}, RateCase{768000.0f, true},
+                                         RateCase{1.0e7f, false}), corvalstrip::test::PrintedName{});
 
 } // namespace

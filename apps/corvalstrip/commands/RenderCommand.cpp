@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -77,6 +78,8 @@ struct RenderArgs
   std::string format;
   int bits = 0;
   bool dither = false;
+  double quality = -1.0;
+  int compression = -1;
   std::string stateOut;
   int jobs = 0;
   bool quiet = false;
@@ -139,6 +142,8 @@ int RunRender(RenderArgs& args)
   options.container = args.format.empty() ? 0 : FormatFromName(args.format);
   options.bits = args.bits;
   options.dither = args.dither;
+  options.quality = args.quality;
+  options.compression = args.compression;
   options.noClobber = args.noClobber;
 
   // What to render where, every output checked against every file of the run before anything
@@ -157,8 +162,12 @@ int RunRender(RenderArgs& args)
   if (!plan.Make(request, error, planned))
     return Refuse(error, planned);
   const std::vector<RenderTask>& tasks = plan.Tasks();
-  // The closing lines go where the sound (or the state) does not.
+  // The closing lines go where the sound (or the state) does not, and so does whatever a
+  // library prints.
   FILE* report = plan.SoundToStandardOutput() || plan.StateToStandardOutput() ? stderr : stdout;
+  std::optional<StdioOutputToStandardError> soundOnly;
+  if (plan.SoundToStandardOutput() || plan.StateToStandardOutput())
+    soundOnly.emplace();
 
   std::string changed;
   PendingStateFile stateOut;
@@ -284,6 +293,16 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
   cmd->add_flag("--dither", args->dither,
                 "Add TPDF dither at the output word length to 8-, 16- and 24-bit output (from a fixed seed). "
                 "Without it integer output is rounded, not dithered, so renders are reproducible");
+  cmd->add_option("--quality", args->quality,
+                  "Quality of Ogg Vorbis, Opus and MP3 output, from 0 (smallest file) to 10 (best sound); "
+                  "default: the encoder's own (4 for Vorbis)")
+    ->check(Number(0.0, kMaxQuality))
+    ->type_name("Q");
+  cmd->add_option("--compression", args->compression,
+                  "Compression of FLAC output, from 0 (fastest) to 8 (smallest file), as flac -0 to -8; "
+                  "default 5. The sound is the same at every level")
+    ->check(WholeNumber(0, kMaxCompression))
+    ->type_name("N");
   cmd->add_option("--save-state", args->stateOut, "Save the state, after the settings, to this file")
     ->type_name("FILE");
   cmd->add_option("--jobs", args->jobs,
@@ -299,8 +318,12 @@ void AddRenderCommand(CLI::App& app, Outcome& outcome)
               "\nSettings and a loaded state take effect before playback starts, so the file starts at them "
               "without a glide. Integer output clips at full scale, with a warning.\n"
               "The output name's extension picks the container: " + KnownExtensions() +
-              "; another one is refused unless --format names the container. An output file appears whole "
-              "or not at all, and one that exists is replaced only where you may write it, keeping its mode.");
+              "; another one is refused unless --format names the container. The sample format is the input's "
+              "where the container holds it, else the container's nearest (the input's word length, float for "
+              "a lossy input, else 24-bit PCM), as the closing line says. Every tag of the input goes to the "
+              "output where its container holds it (FLAC, Ogg and Opus any Vorbis comment, MP3 an ID3v2 tag); "
+              "one warning names the rest. An output file appears whole or not at all, and one that exists is "
+              "replaced only where you may write it, keeping its mode.");
 
   cmd->callback([args, &outcome] { outcome.exitCode = RunRender(*args); });
 }

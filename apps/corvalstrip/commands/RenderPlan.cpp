@@ -135,9 +135,9 @@ bool RenderPlan::CheckBits(const RenderRequest& request, std::string& error) con
     const int container = request.container ? request.container : ContainerForName(task.out, 0);
     if (!container)
       continue;
-    int format = 0;
+    OutputChoice choice;
     std::string why;
-    if (!ChooseOutputFormat(0, 2, 48000, container, request.bits, format, why))
+    if (!ChooseOutputFormat(0, 2, 48000, container, request.bits, choice, why))
     {
       error = why.rfind("--bits", 0) == 0 ? why : "--bits " + std::to_string(request.bits) + ": " + why;
       return false;

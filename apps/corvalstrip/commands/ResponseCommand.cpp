@@ -55,7 +55,6 @@ using response::Warn;
 // The frequencies of a response: 80 a decade, 1/24 octave apart, 241 from 20 Hz to 20 kHz.
 constexpr int kDefaultPoints = 241;
 constexpr int kMaxPoints = 10000;
-constexpr double kHighestRate = 768000.0;
 constexpr int kMinChartSide = 120;
 constexpr int kMaxChartSide = 8000;
 
@@ -149,6 +148,19 @@ struct Job
   bool csv = false;
 };
 
+// The rates the strip runs at, the same for every way in.
+bool RateSupported(double rate)
+{
+  return rate > Corvalstrip::kLowestSampleRate && rate <= Corvalstrip::kHighestSampleRate;
+}
+
+std::string RateRefusal(double rate)
+{
+  return "--rate " + Number("%.10g", rate) + ": the strip runs at rates above " +
+         Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " +
+         Number("%.0f", Corvalstrip::kHighestSampleRate) + " Hz";
+}
+
 // Everything the arguments say, checked before anything is measured.
 int Prepare(const ResponseArgs& args, Job& job)
 {
@@ -189,9 +201,8 @@ int Prepare(const ResponseArgs& args, Job& job)
   if (!ParseSize(args.size, job.width, job.height))
     return UsageError("--size " + args.size + ": give WIDTHxHEIGHT in pixels, each from " +
                       std::to_string(kMinChartSide) + " to " + std::to_string(kMaxChartSide) + ", e.g. 960x540");
-  if (!(args.rate > Corvalstrip::kLowestSampleRate && args.rate <= kHighestRate))
-    return UsageError("--rate " + Number("%g", args.rate) + ": the strip runs at rates above " +
-                      Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " + Number("%g", kHighestRate) + " Hz");
+  if (!RateSupported(args.rate))
+    return UsageError(RateRefusal(args.rate));
   if (args.level && !(*args.level >= analysis::kLowestDrivenLevel && *args.level <= analysis::kHighestDrivenLevel))
     return UsageError("--level " + Number("%g", *args.level) + ": give the sines' peak level in dBFS, from " +
                       Number("%g", analysis::kLowestDrivenLevel) + " to " + Number("%g", analysis::kHighestDrivenLevel));
@@ -329,9 +340,8 @@ std::vector<Figure> MakeCharts(const ResponseArgs& args, const Job& job, const s
 // The knob marks against what the sections give, at the rate.
 int RunTable(const ResponseArgs& args)
 {
-  if (!(args.rate > Corvalstrip::kLowestSampleRate && args.rate <= kHighestRate))
-    return UsageError("--rate " + Number("%g", args.rate) + ": the strip runs at rates above " +
-                      Number("%g", Corvalstrip::kLowestSampleRate) + " Hz, up to " + Number("%g", kHighestRate) + " Hz");
+  if (!RateSupported(args.rate))
+    return UsageError(RateRefusal(args.rate));
   if (args.csv || args.phase || args.harmonics || args.sections || args.level || !args.compare.empty())
     return UsageError("--table prints the gain knobs' marks against what the sections give; it takes only --rate "
                       "and -o");

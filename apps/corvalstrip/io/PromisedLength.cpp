@@ -1,5 +1,5 @@
 // The length a sound file's header promises, from libsndfile's log text: an AIFF header's frame
-// count, an RF64 ds64 chunk's, the data bytes of WAV, RF64 and AU, the whole length of W64.
+// count, an RF64 ds64 chunk's, the data bytes of WAV, RF64, AU and W64.
 
 #include "PromisedLength.h"
 
@@ -40,16 +40,20 @@ int64_t NumberFrom(const std::string& text, size_t pos)
 // Writers of streams put a placeholder into the length fields that they cannot go back to
 // (0, or the largest value the field holds); such a length promises nothing.
 constexpr int64_t kPlaceholderLength = 0x7FFFF000;
+// A W64 chunk's length counts its 24-byte header.
+constexpr int64_t kW64ChunkHeader = 24;
+// Lengths reckoned from a stream's length, which libsndfile takes as the largest it counts.
+constexpr int64_t kNoLength = int64_t{1} << 53;
 
 } // namespace
 
 // What the header promised, from libsndfile's account of the header (its log): it trims the
 // length of a file cut short to what is there, and notes the length the header gave.
-int64_t PromisedFrames(const std::string& log, const SF_INFO& info)
+Promise PromisedFrames(const std::string& log, const SF_INFO& info)
 {
   const int64_t frameBytes = int64_t{info.channels} * BytesPerSample(info.format);
   const int major = info.format & SF_FORMAT_TYPEMASK;
-  int64_t promised = -1;
+  Promise promise;
   size_t start = 0;
   while (start < log.size())
   {
@@ -61,25 +65,43 @@ int64_t PromisedFrames(const std::string& log, const SF_INFO& info)
     const size_t first = line.find_first_not_of(" \t");
     line = first == std::string::npos ? std::string() : line.substr(first);
     size_t at = 0;
-    if (line.find("Frame count read from") != std::string::npos && (at = line.find('(')) != std::string::npos)
-      promised = NumberFrom(line, at); // AIFF: the COMM chunk's frames
+    if (frameBytes > 0 && line.find("Frame count read from") != std::string::npos &&
+        (at = line.find('(')) != std::string::npos)
+      promise.frames = NumberFrom(line, at); // AIFF: the COMM chunk's frames
     else if ((at = line.find("value from 'ds64' chunk of")) != std::string::npos)
-      promised = NumberFrom(line, at + 26); // RF64
-    else if (frameBytes > 0 && line.find("(should be") != std::string::npos &&
-             (at = line.find(':')) != std::string::npos)
+      promise.frames = NumberFrom(line, at + 26); // RF64
+    else if (frameBytes > 0 && major == SF_FORMAT_W64 && line.rfind("data :", 0) == 0)
+      promise.frames = (NumberFrom(line, 6) - kW64ChunkHeader) / frameBytes; // W64: the data chunk, its header in
+    else if (line.find("(should be") != std::string::npos && (at = line.find(':')) != std::string::npos)
     {
       const std::string label = line.substr(0, line.find_last_not_of(" \t", at - 1) + 1);
       const int64_t given = NumberFrom(line, at);
       const int64_t there = NumberFrom(line, line.find("(should be"));
-      if (given <= 0 || given >= kPlaceholderLength)
+      // What should be there is reckoned from the file's length, which a stream does not have.
+      if (given <= 0 || given >= kPlaceholderLength || there < 0 || there >= kNoLength)
         continue;
-      if (major == SF_FORMAT_W64 && label == "riff" && there >= 0)
-        promised = info.frames + (given - there) / frameBytes; // W64 notes only the whole file's length
-      else if (major != SF_FORMAT_W64 && (label == "data" || label == "Data Size"))
-        promised = given / frameBytes; // WAV, RF64 and AU: the bytes of the data chunk
+      const bool data = major != SF_FORMAT_W64 && (label == "data" || label == "Data Size");
+      if (frameBytes > 0 && major == SF_FORMAT_W64 && label == "riff" && promise.frames < 0)
+        promise.frames = info.frames + (given - there) / frameBytes; // W64 notes only the whole file's length
+      else if (frameBytes > 0 && data)
+        promise.frames = given / frameBytes; // WAV, RF64 and AU: the bytes of the data chunk
+      else if (frameBytes == 0 && (data || label == "SSND") && there > 0 && given > there && info.frames > 0)
+      {
+        // ADPCM, GSM and the like: as many frames again as the bytes promised are more.
+        promise.frames = static_cast<int64_t>(static_cast<double>(info.frames) * static_cast<double>(given) /
+                                                  static_cast<double>(there) +
+                                              0.5);
+        promise.reckoned = true;
+      }
     }
   }
-  return promised;
+  return promise;
+}
+
+bool IsPlaceholderLength(int64_t frames, const SF_INFO& info)
+{
+  const int64_t frameBytes = int64_t{info.channels} * BytesPerSample(info.format);
+  return frameBytes > 0 && frames >= kPlaceholderLength / frameBytes;
 }
 
 } // namespace corvalstrip::app

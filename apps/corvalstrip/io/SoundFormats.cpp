@@ -6,6 +6,7 @@
 #include "AtomicFile.h"
 #include "Words.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -112,6 +113,39 @@ std::string SubtypeName(int format)
   }
 }
 
+// The input's encoding as a note names it: "32-bit float", "u-law", "Vorbis", "MP3".
+std::string EncodingName(int format)
+{
+  switch (format & SF_FORMAT_SUBMASK)
+  {
+    case SF_FORMAT_MPEG_LAYER_I: return "MPEG Layer I";
+    case SF_FORMAT_MPEG_LAYER_II: return "MPEG Layer II";
+    case SF_FORMAT_MPEG_LAYER_III: return "MP3";
+    default: return SubtypeName(format);
+  }
+}
+
+// The rates a lossy codec takes, as a message lists them; nullptr for a codec that takes any.
+const char* CodecRates(int format)
+{
+  if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS)
+    return "8000, 12000, 16000, 24000 and 48000";
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+    return "8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 and 48000";
+  return nullptr;
+}
+
+bool TakesRate(int format, int rate)
+{
+  static constexpr int kOpus[] = {8000, 12000, 16000, 24000, 48000};
+  static constexpr int kMpeg[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+  if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS)
+    return std::find(std::begin(kOpus), std::end(kOpus), rate) != std::end(kOpus);
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+    return std::find(std::begin(kMpeg), std::end(kMpeg), rate) != std::end(kMpeg);
+  return true;
+}
+
 bool IsLossy(int major)
 {
   return major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
@@ -170,12 +204,61 @@ std::string DescribeFormat(int format)
   return MajorName(format) + ", " + SubtypeName(format);
 }
 
-bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int container, int bits, int& format,
-                        std::string& error)
+namespace {
+
+// The encodings that only their own container holds: libsndfile's checks let some of them
+// through into others (MP3 into WAV) that it then cannot write.
+bool IsLossyEncoding(int subtype)
+{
+  switch (subtype)
+  {
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III: return true;
+    default: return false;
+  }
+}
+
+// The plain sample formats that hold what an encoding decodes to, nearest first: its own word
+// length (an 8-bit word signed or not, 20 bits in 24, 12 in 16, companded and ADPCM codes as the
+// 16-bit words they decode to), float for the floats. Lossy encodings decode to float that may
+// lie beyond full scale: float where the container holds it, else 24-bit PCM.
+std::vector<int> PlainFormatsFor(int subtype)
+{
+  switch (subtype)
+  {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return {SF_FORMAT_PCM_S8, SF_FORMAT_PCM_U8, SF_FORMAT_PCM_16};
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_DWVW_16:
+    case SF_FORMAT_ALAC_16: return {SF_FORMAT_PCM_16, SF_FORMAT_PCM_24};
+    case SF_FORMAT_DWVW_12: return {SF_FORMAT_PCM_16, SF_FORMAT_PCM_24};
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_DWVW_24:
+    case SF_FORMAT_ALAC_20:
+    case SF_FORMAT_ALAC_24: return {SF_FORMAT_PCM_24, SF_FORMAT_PCM_32, SF_FORMAT_FLOAT};
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_32: return {SF_FORMAT_PCM_32, SF_FORMAT_PCM_24};
+    case SF_FORMAT_FLOAT: return {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24};
+    case SF_FORMAT_DOUBLE: return {SF_FORMAT_DOUBLE, SF_FORMAT_FLOAT, SF_FORMAT_PCM_24};
+    default:
+      if (IsLossyEncoding(subtype))
+        return {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16};
+      return {SF_FORMAT_PCM_16, SF_FORMAT_PCM_24};
+  }
+}
+
+} // namespace
+
+bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int container, int bits,
+                        OutputChoice& choice, std::string& error)
 {
   const int major = container ? (container & SF_FORMAT_TYPEMASK) : (inputFormat & SF_FORMAT_TYPEMASK);
   const int endian = container ? 0 : (inputFormat & SF_FORMAT_ENDMASK);
   const int codec = container & SF_FORMAT_SUBMASK;
+  choice = OutputChoice{};
 
   int candidate = 0;
   if (bits != 0)
@@ -192,12 +275,20 @@ bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int conta
       error = "libsndfile cannot write " + DescribeFormat(candidate) + " files";
       return false;
     }
-    format = candidate;
+    choice.format = candidate;
     return true;
   }
 
   if (codec != 0)
   {
+    // The lossy codecs take only their own rates, and the renderer does not resample.
+    if (const char* rates = CodecRates(major | codec); rates && !TakesRate(major | codec, sampleRate))
+    {
+      error = std::string(codec == SF_FORMAT_OPUS ? "Opus" : "MP3") + " holds only " + rates +
+              " Hz and the input is at " + std::to_string(sampleRate) +
+              " Hz, which the renderer does not resample; choose another container";
+      return false;
+    }
     candidate = major | codec;
     if (!CanWrite(candidate, channels, sampleRate))
     {
@@ -205,19 +296,30 @@ bool ChooseOutputFormat(int inputFormat, int channels, int sampleRate, int conta
               " channel(s) at " + std::to_string(sampleRate) + " Hz";
       return false;
     }
-    format = candidate;
+    choice.format = candidate;
     return true;
   }
 
-  // The input's sample format if the container takes it, else the closest it does take.
-  const int subtypes[] = {inputFormat & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16,
-                          SF_FORMAT_VORBIS};
+  // The input's encoding where the container holds it.
+  const int inputSubtype = inputFormat & SF_FORMAT_SUBMASK;
+  const bool ownContainer = (inputFormat & SF_FORMAT_TYPEMASK) == major;
+  if ((ownContainer || !IsLossyEncoding(inputSubtype)) && CanWrite(major | inputSubtype | endian, channels, sampleRate))
+  {
+    choice.format = major | inputSubtype | endian;
+    return true;
+  }
+  // Else the container's plain sample format nearest to what the input decodes to; a lossy
+  // container (Ogg, MP3) has its codec.
+  std::vector<int> subtypes = PlainFormatsFor(inputSubtype);
+  subtypes.insert(subtypes.end(), {SF_FORMAT_PCM_24, SF_FORMAT_FLOAT, SF_FORMAT_PCM_16, SF_FORMAT_VORBIS});
   for (int subtype : subtypes)
   {
     candidate = major | subtype | endian;
     if (CanWrite(candidate, channels, sampleRate))
     {
-      format = candidate;
+      choice.format = candidate;
+      if (!IsLossyEncoding(subtype))
+        choice.note = MajorName(major) + " cannot hold the input's " + EncodingName(inputFormat);
       return true;
     }
   }
@@ -282,6 +384,11 @@ int ContainerForName(const std::string& path, int inputFormat)
 {
   const Extension* e = FindExtension(ExtensionOfName(path));
   return !e || Fits(*e, inputFormat) ? 0 : e->container;
+}
+
+bool IsLossyFormat(int format)
+{
+  return IsLossy(format & SF_FORMAT_TYPEMASK);
 }
 
 int IntegerWordBits(int format)

@@ -1,8 +1,10 @@
-// The texts a sound file carries (title, artist, comment, date, ...): those of an input, their
-// names in messages, and those an output's container kept, read back from the written file.
+// The texts a sound file carries (title, artist, comment, date, ...): libsndfile's strings of an
+// input, its every tag, and those an output's container kept, read back from the written file.
 
 #include "AudioFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@ namespace corvalstrip::app {
 
 SoundStrings SoundReader::Strings() const
 {
+  if (mMp3)
+    return Mp3Strings();
   SoundStrings strings;
   for (int type = SF_STR_FIRST; type <= SF_STR_LAST; ++type)
   {
@@ -22,36 +26,43 @@ SoundStrings SoundReader::Strings() const
   return strings;
 }
 
-std::string StringName(int type)
+SoundTags SoundReader::Tags() const
 {
-  switch (type)
-  {
-    case SF_STR_TITLE: return "title";
-    case SF_STR_COPYRIGHT: return "copyright";
-    case SF_STR_SOFTWARE: return "software";
-    case SF_STR_ARTIST: return "artist";
-    case SF_STR_COMMENT: return "comment";
-    case SF_STR_DATE: return "date";
-    case SF_STR_ALBUM: return "album";
-    case SF_STR_LICENSE: return "license";
-    case SF_STR_TRACKNUMBER: return "track number";
-    case SF_STR_GENRE: return "genre";
-    default: return "text " + std::to_string(type);
-  }
+  SoundTags tags;
+  if (mMp3)
+    tags = mMp3->Tags();
+  else if (!HoldsAnyTag(mInfo.format) ||
+           !ReadComments(mInfo.format, mFd >= 0 ? DescriptorReader(mFd) : MemoryReader(mFirstBytes), tags))
+    for (const auto& [type, text] : Strings())
+      tags.push_back({TagNameOf(type), text});
+  tags.erase(std::remove_if(tags.begin(), tags.end(), [](const SoundTag& t) { return IsWriterTag(t.name); }),
+             tags.end());
+  return tags;
 }
+
+namespace {
+
+// A reader of the sound file open on fd, through a descriptor of its own; false where there
+// is no sound file to read.
+bool OpenOwnCopy(int fd, SoundReader& reader)
+{
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  std::string error;
+  return own >= 0 && reader.Open(own, error);
+}
+
+} // namespace
 
 SoundStrings ReadStrings(int fd)
 {
-  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0 || lseek(own, 0, SEEK_SET) != 0)
-  {
-    if (own >= 0)
-      close(own);
-    return {};
-  }
   SoundReader reader;
-  std::string error;
-  return reader.Open(own, error) ? reader.Strings() : SoundStrings{};
+  return OpenOwnCopy(fd, reader) ? reader.Strings() : SoundStrings{};
+}
+
+SoundTags ReadTags(int fd)
+{
+  SoundReader reader;
+  return OpenOwnCopy(fd, reader) ? reader.Tags() : SoundTags{};
 }
 
 } // namespace corvalstrip::app

@@ -7,9 +7,7 @@
 #include "SoundIo.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace corvalstrip::app {
 
@@ -19,25 +17,28 @@ SoundWriter::~SoundWriter()
     sf_close(mFile);
 }
 
-bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::string& error)
+bool SoundWriter::Open(int fd, int format, int channels, int sampleRate, std::string& error, double compression)
 {
-  // libsndfile gets a descriptor of its own, which it closes (also when the open fails); the
-  // caller's stays open for its own syncing and closing.
-  const int libraryFd = dup(fd);
-  if (libraryFd < 0)
-  {
-    error = std::strerror(errno);
-    return false;
-  }
+  // libsndfile writes through calls of ours at a position of their own: the caller's descriptor
+  // and its offset stay the caller's, and the cause of a failed write is ours to report.
+  mIo = DescriptorIo{};
+  mIo.fd = fd;
   std::lock_guard<std::mutex> lock(OpenMutex());
   SF_INFO info{};
   info.format = format;
   info.channels = channels;
   info.samplerate = sampleRate;
-  mFile = sf_open_fd(libraryFd, SFM_WRITE, &info, SF_TRUE);
+  mFile = sf_open_virtual(DescriptorIoCalls(), SFM_WRITE, &info, &mIo);
   if (!mFile)
   {
-    error = sf_strerror(nullptr);
+    error = Cause(LibraryError(nullptr));
+    return false;
+  }
+  // The codec takes its setting before the first sample.
+  if (compression >= 0.0 &&
+      sf_command(mFile, SFC_SET_COMPRESSION_LEVEL, &compression, sizeof compression) != SF_TRUE)
+  {
+    error = "libsndfile takes no compression level for " + DescribeFormat(format) + " files";
     return false;
   }
   // Float samples beyond full scale become the largest integer, never a wrapped one.
@@ -104,9 +105,7 @@ bool SoundWriter::Flush(std::string& error)
   mPendingFrames = 0;
   if (!complete)
   {
-    error = sf_strerror(mFile);
-    if (error.empty() || sf_error(mFile) == SF_ERR_NO_ERROR)
-      error = "not all samples could be written";
+    error = Cause(LibraryError(mFile));
     return false;
   }
   return true;
@@ -122,21 +121,23 @@ bool SoundWriter::Close(std::string& error)
     mFile = nullptr;
     return false;
   }
-  const bool failedBefore = sf_error(mFile) != SF_ERR_NO_ERROR;
-  const std::string before = failedBefore ? sf_strerror(mFile) : std::string();
+  const std::string before = LibraryError(mFile);
   const int result = sf_close(mFile);
   mFile = nullptr;
-  if (failedBefore)
+  if (!before.empty() || result != 0 || mIo.failure)
   {
-    error = before;
-    return false;
-  }
-  if (result != 0)
-  {
-    error = sf_error_number(result);
+    // A codec's own failure to finish (-1) has no text of libsndfile's; the write's has one.
+    error = Cause(!before.empty() ? before : result > 0 ? sf_error_number(result) : std::string());
     return false;
   }
   return true;
+}
+
+std::string SoundWriter::Cause(const std::string& library) const
+{
+  if (mIo.failure)
+    return std::strerror(mIo.failure);
+  return library.empty() ? std::string("the encoder could not write every sample") : library;
 }
 
 bool WriteSoundFile(const std::string& path, int format, int channels, int sampleRate,

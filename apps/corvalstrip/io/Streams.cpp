@@ -22,12 +22,16 @@ constexpr size_t kPiece = 1 << 16;
 // Where the stop request has no pipe, its flag is looked at this often.
 constexpr int kFlagPollMs = 100;
 
+} // namespace
+
 std::string TemporaryFolder()
 {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
   return ec ? std::string("/tmp") : folder.string();
 }
+
+namespace {
 
 bool AllDigits(const std::string& s)
 {
@@ -50,55 +54,6 @@ int OwnDescriptor(const std::string& path)
     return -1;
   const int fd = std::atoi(name.c_str());
   return fcntl(fd, F_GETFD) == -1 ? -1 : fd;
-}
-
-bool WriteAllToFile(int fd, const char* data, size_t size, std::string& error)
-{
-  while (size > 0)
-  {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-    {
-      error = std::strerror(n < 0 ? errno : EIO);
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Everything from the stream from (to its end) appended to the file to.
-Step Drain(int from, int to, const StopRequest* stop, std::string& error)
-{
-  std::vector<char> buffer(kPiece);
-  for (;;)
-  {
-    std::string why;
-    const Step ready = WaitFor(from, POLLIN, stop, -1, why);
-    if (ready != Step::kDone)
-    {
-      error = "cannot read it: " + why;
-      return ready;
-    }
-    const ssize_t n = read(from, buffer.data(), buffer.size());
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
-      continue;
-    if (n < 0)
-    {
-      error = std::string("cannot read it: ") + std::strerror(errno);
-      return Step::kFailed;
-    }
-    if (n == 0)
-      return Step::kDone;
-    if (!WriteAllToFile(to, buffer.data(), static_cast<size_t>(n), why))
-    {
-      error = "cannot keep a copy of it in " + TemporaryFolder() + ": " + why;
-      return Step::kFailed;
-    }
-  }
 }
 
 Step WriteAll(int fd, const char* data, size_t size, bool toStream, const StopRequest* stop, bool& started,
@@ -202,72 +157,18 @@ int DescriptorNamed(const std::string& path)
   return -1;
 }
 
-Step OpenInput(const std::string& path, const StopRequest* stop, int& fd, std::string& error)
+// The C library lets a program point its standard streams elsewhere by assignment.
+StdioOutputToStandardError::StdioOutputToStandardError()
+  : mSaved(stdout)
 {
-  fd = -1;
-  int source = path == "-" ? STDIN_FILENO : DescriptorNamed(path);
-  const bool own = source < 0;
-  if (own)
-  {
-    // Without O_NONBLOCK the open of a FIFO waits for a writer, and nothing could end that wait.
-    source = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (source < 0)
-    {
-      error = std::string("cannot open it: ") + std::strerror(errno);
-      return Step::kFailed;
-    }
-  }
-  auto release = [&] {
-    if (own)
-      close(source);
-  };
-  struct stat st{};
-  if (fstat(source, &st) != 0)
-  {
-    error = std::string("cannot open it: ") + std::strerror(errno);
-    release();
-    return Step::kFailed;
-  }
-  if (S_ISDIR(st.st_mode))
-  {
-    error = "it is a folder, not a sound file";
-    release();
-    return Step::kFailed;
-  }
-  if (S_ISREG(st.st_mode))
-  {
-    if (own)
-    {
-      fcntl(source, F_SETFL, fcntl(source, F_GETFL) & ~O_NONBLOCK);
-      fd = source;
-    }
-    else if ((fd = fcntl(source, F_DUPFD_CLOEXEC, 0)) < 0)
-    {
-      error = std::string("cannot open it: ") + std::strerror(errno);
-      return Step::kFailed;
-    }
-    return Step::kDone;
-  }
+  std::fflush(stdout);
+  stdout = stderr;
+}
 
-  // A stream: kept whole first, since the sound file reader seeks.
-  const int copy = OpenUnnamedTemporary(error);
-  if (copy < 0)
-  {
-    error = "cannot keep a copy of it: " + error;
-    release();
-    return Step::kFailed;
-  }
-  const Step drained = Drain(source, copy, stop, error);
-  release();
-  if (drained != Step::kDone || lseek(copy, 0, SEEK_SET) != 0)
-  {
-    if (drained == Step::kDone)
-      error = std::string("cannot read it back: ") + std::strerror(errno);
-    close(copy);
-    return drained == Step::kDone ? Step::kFailed : drained;
-  }
-  fd = copy;
-  return Step::kDone;
+StdioOutputToStandardError::~StdioOutputToStandardError()
+{
+  std::fflush(stdout);
+  stdout = mSaved;
 }
 
 Step SendFile(int file, int to, bool toStream, const StopRequest* stop, bool& started, std::string& error)

@@ -6,6 +6,7 @@
 
 #include "StopRequest.h"
 
+#include <cstdio>
 #include <string>
 
 namespace corvalstrip::app {
@@ -22,6 +23,9 @@ enum class Step
 // until timeoutMs have passed (kDone; -1 waits without end), or until stop is raised.
 Step WaitFor(int fd, short events, const StopRequest* stop, int timeoutMs, std::string& error);
 
+// The system's temporary folder ($TMPDIR, else /tmp).
+std::string TemporaryFolder();
+
 // An unnamed file in the system's temporary folder for bytes the program keeps for itself
 // (O_TMPFILE; where the file system has none, a file made there and removed at once), open for
 // reading and writing. It vanishes with the program, however the program ends. -1 with a
@@ -32,16 +36,25 @@ int OpenUnnamedTemporary(std::string& error);
 // /proc/self/fd/N or links to them; -1 when it names none (or one that is not open).
 int DescriptorNamed(const std::string& path);
 
-// The input path names, as a descriptor of the caller's own that reads it from its start and
-// can seek: a regular file is read where it is; "-" (standard input), a named descriptor, a
-// FIFO or a device is first read to its end into an unnamed temporary file. A FIFO is opened
-// without waiting for its writer; the wait is in the reading, which ends on a stop. Sentences
-// are said of the input ("cannot open it: ...").
-Step OpenInput(const std::string& path, const StopRequest* stop, int& fd, std::string& error);
-
 // Writes the whole of file (from its start, whatever its position) to to: a stream (pipe, FIFO,
 // socket, device) in pieces it takes without blocking, a regular file at its position. started
 // tells whether any byte went out.
 Step SendFile(int file, int to, bool toStream, const StopRequest* stop, bool& started, std::string& error);
+
+// While it lives, the C library's standard output stream writes to standard error, for a
+// program whose standard output carries sound (or a state): what a library prints there
+// (libsndfile prints some failures and some formats' complaints with printf) cannot reach
+// it. The sound itself goes to descriptor 1 directly, never through the stream.
+class StdioOutputToStandardError
+{
+public:
+  StdioOutputToStandardError();
+  ~StdioOutputToStandardError();
+  StdioOutputToStandardError(const StdioOutputToStandardError&) = delete;
+  StdioOutputToStandardError& operator=(const StdioOutputToStandardError&) = delete;
+
+private:
+  FILE* mSaved;
+};
 
 } // namespace corvalstrip::app

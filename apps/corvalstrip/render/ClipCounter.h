@@ -27,6 +27,17 @@ public:
     mLow = AtOrAbove(-(scale + 0.5) / scale);
   }
 
+  // The samples beyond full scale (above 1 or below -1), which a lossy file carries as they are
+  // and its decoders clip when they become integers again.
+  static ClipCounter BeyondFullScale()
+  {
+    ClipCounter counter(0);
+    counter.mActive = true;
+    counter.mHigh = std::nextafter(1.0f, std::numeric_limits<float>::infinity());
+    counter.mLow = -1.0f;
+    return counter;
+  }
+
   // No sample can be cut while every one so far stays below the upper bound (the lower one is
   // further from zero), so blocks need counting only once the peak has reached it.
   bool MayClip(double peak) const { return mActive && peak >= mHigh; }

@@ -32,20 +32,51 @@ int TerminalWidth()
 
 } // namespace
 
-std::string ProgressLine(const ProgressView& view, int width)
+namespace {
+
+// The line without a bar or a share done: the name and what is known, fitted into width.
+std::string PlainLine(const ProgressView& view, const std::string& figures, int width)
 {
-  const double fraction = std::clamp(view.fraction, 0.0, 1.0);
-  // The time left is guessed from the pace so far, once there is a pace to go by.
-  const bool paced = fraction > 0.0 && view.elapsed >= 0.5;
-  char figures[128];
+  std::string name = view.name;
+  if (view.files > 1)
+    name = "[" + std::to_string(view.finished) + "/" + std::to_string(view.files) + "] " + name;
+  const int room = std::max(4, width - 1 - static_cast<int>(figures.size()) - 2);
+  if (static_cast<int>(name.size()) > room)
+    name = "..." + name.substr(name.size() - static_cast<size_t>(room - 3));
+  return (name + ": " + figures).substr(0, static_cast<size_t>(std::max(0, width - 1)));
+}
+
+std::string Speed(const ProgressView& view)
+{
   char speed[32];
   if (view.elapsed > 0.0)
     std::snprintf(speed, sizeof speed, "%.1fx", view.audioSeconds / view.elapsed);
   else
     std::snprintf(speed, sizeof speed, "-.-x");
+  return speed;
+}
+
+} // namespace
+
+std::string ProgressLine(const ProgressView& view, int width)
+{
+  if (view.keeping)
+  {
+    char kept[64];
+    std::snprintf(kept, sizeof kept, "%.1f MB", static_cast<double>(view.bytesKept) / 1e6);
+    return PlainLine(view, "reading the input, " + std::string(kept) + "  " + Clock(view.elapsed) + " elapsed", width);
+  }
+  if (view.lengthUnknown)
+    return PlainLine(view, Clock(view.audioSeconds) + " of sound  " + Clock(view.elapsed) + " elapsed  " + Speed(view),
+                     width);
+
+  const double fraction = std::clamp(view.fraction, 0.0, 1.0);
+  // The time left is guessed from the pace so far, once there is a pace to go by.
+  const bool paced = fraction > 0.0 && view.elapsed >= 0.5;
+  char figures[128];
   std::snprintf(figures, sizeof figures, " %3d%%  %s elapsed  %s left  %s", static_cast<int>(fraction * 100.0),
                 Clock(view.elapsed).c_str(),
-                paced ? Clock(view.elapsed * (1.0 - fraction) / fraction).c_str() : "-:--", speed);
+                paced ? Clock(view.elapsed * (1.0 - fraction) / fraction).c_str() : "-:--", Speed(view).c_str());
 
   std::string name = view.name;
   if (view.files > 1)
@@ -96,7 +127,12 @@ ProgressView ProgressBar::View() const
     if (total > 0)
       sum += std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
     if (!current && p.started.load(std::memory_order_relaxed))
+    {
       current = &mTasks[i];
+      view.keeping = p.input.keeping.load(std::memory_order_relaxed);
+      view.bytesKept = p.input.bytesKept.load(std::memory_order_relaxed);
+      view.lengthUnknown = !view.keeping && total == 0 && rate > 0 && mProgress.size() == 1;
+    }
   }
   view.fraction = mProgress.empty() ? 1.0 : sum / static_cast<double>(mProgress.size());
   if (!current && !mTasks.empty())

@@ -6,6 +6,7 @@
 #include "RenderPool.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,17 @@ struct ProgressView
   double fraction = 0.0;    // of all the input, 0 to 1
   double elapsed = 0.0;     // seconds since the render began
   double audioSeconds = 0.0; // of sound rendered so far
+  // The file under way is a stream being kept whole before it is read (bytesKept so far), or a
+  // stream of unknown length being read as it comes.
+  bool keeping = false;
+  int64_t bytesKept = 0;
+  bool lengthUnknown = false;
 };
 
 // "in.wav [########--------]  42%  0:03 elapsed  0:04 left  87.3x", fitted into width columns
-// (the name shortened from its start, then the bar dropped, where they do not fit).
+// (the name shortened from its start, then the bar dropped, where they do not fit). While a
+// stream is kept whole: "standard input: reading the input, 12.3 MB  0:03 elapsed"; for a
+// stream of unknown length: "standard input: 1:24 of sound  0:03 elapsed  28.0x".
 std::string ProgressLine(const ProgressView& view, int width);
 
 class ProgressBar

@@ -7,7 +7,9 @@
 #include "AtomicFile.h"
 #include "AudioFile.h"
 #include "ClipCounter.h"
+#include "InputStream.h"
 #include "OutputFile.h"
+#include "SoundIo.h"
 #include "Streams.h"
 #include "TpdfDither.h"
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace corvalstrip::app {
 
@@ -90,12 +93,12 @@ public:
   // wordBits: the output's integer word length (8, 16 or 24), 0 for other output, which has no
   // dither.
   Session(iplug::IPlugProcessor& proc, SoundWriter& writer, int channels, int blockSize, int wordBits, bool dither,
-          int clipBits, RenderResult& result)
+          const ClipCounter& clip, RenderResult& result)
     : mProc(proc)
     , mWriter(writer)
     , mChannels(channels)
     , mResult(result)
-    , mClip(clipBits)
+    , mClip(clip)
   {
     const auto frames = static_cast<size_t>(blockSize);
     mInterleaved.assign(frames * static_cast<size_t>(channels), 0.0f);
@@ -198,39 +201,69 @@ RenderResult Fail(RenderResult result, std::string error)
 
 namespace {
 
-// The texts of the input that the output's container did not keep.
-void NoteLostStrings(const SoundStrings& given, int outputFd, int format, RenderResult& result)
+// The input's tags that the output's container did not keep, in one warning.
+void NoteLostTags(const SoundTags& given, int outputFd, int format, RenderResult& result)
 {
   if (given.empty())
     return;
-  const SoundStrings kept = ReadStrings(outputFd);
-  for (const auto& text : given)
-    if (std::find(kept.begin(), kept.end(), text) == kept.end())
-      result.warnings.push_back("its " + StringName(text.first) + " was not copied: " + DescribeFormat(format) +
-                                " output cannot hold it");
+  const SoundTags kept = ReadTags(outputFd);
+  std::vector<std::string> lost;
+  for (const SoundTag& tag : given)
+  {
+    const auto same = [&](const SoundTag& k) { return SameTagName(k.name, tag.name) && k.value == tag.value; };
+    const auto named = [&](const SoundTag& k) { return SameTagName(k.name, tag.name); };
+    if (std::any_of(kept.begin(), kept.end(), same))
+      continue;
+    // A name that kept another of its values is told by the value that was lost.
+    std::string name = TagNameInCapitals(tag.name);
+    if (std::any_of(kept.begin(), kept.end(), named))
+      name += "=" + tag.value;
+    if (std::find(lost.begin(), lost.end(), name) == lost.end())
+      lost.push_back(name);
+  }
+  if (lost.empty())
+    return;
+  std::string names;
+  for (size_t i = 0; i < lost.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
+  result.warnings.push_back(lost.size() == 1 ? "its tag " + names + " was not copied: " + DescribeFormat(format) +
+                                                 " output cannot hold it"
+                                             : "its tags " + names + " were not copied: " + DescribeFormat(format) +
+                                                 " output cannot hold them");
 }
 
 void NoteFindings(const SoundReader& reader, iplug::IPlugProcessor& proc, const std::string& out,
                   RenderResult& result)
 {
   const int64_t declared = reader.DeclaredFrames();
+  const std::string decodeStop = reader.DecodeStop();
   if (declared > result.frames)
-    result.warnings.push_back("it is shorter than its header says: " + std::to_string(declared) +
+    result.warnings.push_back("it is shorter than its header says: " +
+                              std::string(reader.DeclaredFramesReckoned() ? "about " : "") + std::to_string(declared) +
                               " frames expected, " + std::to_string(result.frames) +
                               " read; the frames that are there were rendered");
   else if (reader.Unfinished())
     result.warnings.push_back("its stream ends without its closing mark, so it is probably cut short; the " +
                               std::to_string(result.frames) + " frames read were rendered");
+  else if (!decodeStop.empty())
+    result.warnings.push_back("its decoder stopped after " + std::to_string(result.frames) + " frames (" +
+                              PlainLibraryText(decodeStop) +
+                              "), so it is damaged or cut short; the frames decoded were rendered");
   result.nonFinite = proc.GetNonFiniteInputCount();
   if (result.nonFinite > 0)
     result.warnings.push_back(std::to_string(result.nonFinite) + " non-finite input sample" +
                               (result.nonFinite == 1 ? " (NaN or infinite) was" : "s (NaN or infinite) were") +
                               " replaced by silence");
-  if (result.clipped > 0)
-    result.warnings.push_back(std::to_string(result.clipped) + " sample" + (result.clipped == 1 ? "" : "s") +
-                              " clipped at full scale in the " + std::to_string(FullScaleBits(result.format)) +
-                              "-bit output (peak " + (result.out.PeakDb() > 0.0 ? "+" : "") +
-                              Db(result.out.PeakDb()) + " dBFS)");
+  const std::string peak = std::string("peak ") + (result.out.PeakDb() > 0.0 ? "+" : "") + Db(result.out.PeakDb()) +
+                           " dBFS";
+  const std::string samples = std::to_string(result.clipped) + " sample" + (result.clipped == 1 ? "" : "s");
+  if (result.clipped > 0 && IsLossyFormat(result.format))
+    result.warnings.push_back(samples + " above full scale in the " + DescribeFormat(result.format) + " output (" +
+                              peak + "), which its decoders will clip; lower the output trim by " +
+                              Db(result.out.PeakDb()) + " dB to keep them");
+  else if (result.clipped > 0)
+    result.warnings.push_back(samples + " clipped at full scale in the " +
+                              std::to_string(FullScaleBits(result.format)) + "-bit output (" + peak + ")");
   if (result.frames == 0)
     result.warnings.push_back("it holds no audio frames, so " + Shown(out, true) + " holds none either");
 }
@@ -247,10 +280,11 @@ bool CheckInput(const SoundReader& reader, const iplug::IPlugProcessor& proc, co
   }
   if (!proc.SupportsSampleRate(result.sampleRate))
   {
-    char lowest[32];
-    std::snprintf(lowest, sizeof lowest, "%.0f", proc.LowestSampleRate());
-    error = "it has a sample rate of " + std::to_string(result.sampleRate) + " Hz; the strip runs only at rates above " +
-            lowest + " Hz";
+    char range[96];
+    std::snprintf(range, sizeof range, "above %.0f Hz, up to %.0f Hz", proc.LowestSampleRate(),
+                  iplug::IPlugProcessor::kHighestSampleRate);
+    error = "it has a sample rate of " + std::to_string(result.sampleRate) + " Hz; the strip runs only at rates " +
+            range;
     return false;
   }
   if (options.blockSize < kMinBlockSize || options.blockSize > kMaxBlockSize)
@@ -261,9 +295,31 @@ bool CheckInput(const SoundReader& reader, const iplug::IPlugProcessor& proc, co
   return true;
 }
 
+// libsndfile's compression level for --quality (lossy output) and --compression (FLAC),
+// each a straight line over its range; -1 for the codec's default. A setting that the output
+// has no use for gets a warning.
+double CompressionLevel(const RenderOptions& options, RenderResult& result)
+{
+  const bool lossy = IsLossyFormat(result.format);
+  const bool flac = (result.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+  if (options.quality >= 0.0 && !lossy)
+    result.warnings.push_back("--quality has no effect on " + DescribeFormat(result.format) +
+                              " output; it sets Ogg Vorbis, Opus and MP3 output");
+  if (options.compression >= 0 && !flac)
+    result.warnings.push_back("--compression has no effect on " + DescribeFormat(result.format) +
+                              " output; it sets FLAC output");
+  // LAME's variable bitrate takes ten times the level as its quality, which must stay below 10.
+  const double highest = (result.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? 0.999 : 1.0;
+  if (lossy && options.quality >= 0.0)
+    return std::min(1.0 - options.quality / kMaxQuality, highest);
+  if (flac && options.compression >= 0)
+    return static_cast<double>(options.compression) / kMaxCompression;
+  return -1.0;
+}
+
 // The input block by block through the session into out, then the tail that latency held back.
-Step Play(Session& session, SoundReader& reader, const std::string& out, const RenderOptions& options,
-          const RenderControl& control, RenderResult& result, std::string& error)
+Step Play(Session& session, SoundReader& reader, const InputStream& input, const std::string& out,
+          const RenderOptions& options, const RenderControl& control, RenderResult& result, std::string& error)
 {
   auto cannotWrite = [&] {
     error = "cannot write " + Shown(out, true) + ": " + error;
@@ -283,6 +339,11 @@ Step Play(Session& session, SoundReader& reader, const std::string& out, const R
   if (const std::string readError = reader.ReadError(); !readError.empty())
   {
     error = "cannot read it to the end: " + readError;
+    return Step::kFailed;
+  }
+  if (std::string failure = input.Failure(); !failure.empty() && !Stopped(control.stop))
+  {
+    error = std::move(failure);
     return Step::kFailed;
   }
   while (options.compensate && session.Started() && session.TailPending())
@@ -308,23 +369,27 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
     return Step::kFailed;
   }
 
-  int inputFd = -1;
-  if (const Step opened = OpenInput(in, control.stop, inputFd, error); opened != Step::kDone)
+  InputStream input;
+  if (const Step opened = input.Open(in, control.stop, control.progress ? &control.progress->input : nullptr, error);
+      opened != Step::kDone)
     return opened;
   SoundReader reader;
-  if (!reader.Open(inputFd, error))
-    return Step::kFailed;
+  if (!reader.Open(input, error))
+    return Stopped(control.stop) ? Step::kStopped : Step::kFailed;
   if (!CheckInput(reader, proc, options, result, error))
     return Step::kFailed;
 
   const int container = options.container ? options.container : ContainerForName(out, reader.Format());
+  OutputChoice choice;
   if (!CheckOutputName(out, options.container, options.refuseUnknownExtension, error) ||
-      !ChooseOutputFormat(reader.Format(), result.channels, result.sampleRate, container, options.bits, result.format,
-                          error))
+      !ChooseOutputFormat(reader.Format(), result.channels, result.sampleRate, container, options.bits, choice, error))
     return Step::kFailed;
+  result.format = choice.format;
+  result.formatNote = choice.note;
   const int wordBits = IntegerWordBits(result.format);
   if (options.dither && wordBits == 0)
     result.warnings.push_back("--dither has no effect on " + DescribeFormat(result.format) + " output");
+  const double compression = CompressionLevel(options, result);
 
   OutputOptions outputOptions;
   outputOptions.noClobber = options.noClobber;
@@ -332,17 +397,19 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
     return Step::kFailed;
   result.warnings.insert(result.warnings.end(), output.Notes().begin(), output.Notes().end());
   SoundWriter writer;
-  if (!writer.Open(output.Fd(), result.format, result.channels, result.sampleRate, error))
+  if (!writer.Open(output.Fd(), result.format, result.channels, result.sampleRate, error, compression))
   {
     error = "cannot write " + Shown(out, true) + ": " + error;
     return Step::kFailed;
   }
-  const SoundStrings strings = reader.Strings();
-  writer.SetStrings(strings);
+  // libsndfile writes the texts it knows wherever the container has a place for them; the
+  // Vorbis comments of FLAC and Ogg output and an MP3's ID3v2 tag then get every tag.
+  const SoundTags tags = reader.Tags();
+  writer.SetStrings(reader.Strings());
 
   if (control.progress)
   {
-    if (reader.Frames() > 0 && reader.Frames() < std::numeric_limits<int64_t>::max() / 2)
+    if (reader.Frames() > 0 && reader.LengthKnown())
       control.progress->total.store(reader.Frames(), std::memory_order_relaxed);
     control.progress->sampleRate.store(result.sampleRate, std::memory_order_relaxed);
   }
@@ -352,9 +419,10 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   proc.SetChannelCount(result.channels);
   proc.InitialiseProcessing(static_cast<float>(result.sampleRate), options.blockSize);
 
-  Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither,
-                  FullScaleBits(result.format), result);
-  if (const Step played = Play(session, reader, out, options, control, result, error); played != Step::kDone)
+  const ClipCounter clip =
+    IsLossyFormat(result.format) ? ClipCounter::BeyondFullScale() : ClipCounter(FullScaleBits(result.format));
+  Session session(proc, writer, result.channels, options.blockSize, wordBits, options.dither, clip, result);
+  if (const Step played = Play(session, reader, input, out, options, control, result, error); played != Step::kDone)
     return played;
   if (!writer.Close(error))
   {
@@ -363,7 +431,16 @@ Step Render(iplug::IPlugProcessor& proc, const std::string& in, const std::strin
   }
   if (Stopped(control.stop))
     return Step::kStopped;
-  NoteLostStrings(strings, output.Fd(), result.format, result);
+  // libsndfile writes nothing at all of FLAC and MP3 without frames: no header to hold tags.
+  struct stat written{};
+  const bool empty = fstat(output.Fd(), &written) == 0 && written.st_size == 0;
+  if (!tags.empty() && !empty && HoldsAnyTag(result.format) &&
+      !RewriteComments(output.Fd(), result.format, tags, error))
+  {
+    error = "cannot write " + Shown(out, true) + ": " + error;
+    return Step::kFailed;
+  }
+  NoteLostTags(tags, output.Fd(), result.format, result);
   if (const Step committed = output.Commit(control.stop, error); committed != Step::kDone)
     return committed;
   NoteFindings(reader, proc, out, result);
@@ -396,7 +473,8 @@ std::string Summary(const RenderResult& r, const std::string& in, const std::str
 {
   std::string s = in + " -> " + out + ": " + std::to_string(r.frames) + " frames at " +
                   std::to_string(r.sampleRate) + " Hz, " + (r.channels == 1 ? "mono" : "stereo") + ", " +
-                  DescribeFormat(r.format) + "; latency " + std::to_string(r.latency) + " samples" +
+                  DescribeFormat(r.format) + (r.formatNote.empty() ? "" : " (" + r.formatNote + ")") + "; latency " +
+                  std::to_string(r.latency) + " samples" +
                   (r.compensated ? " (compensated)" : " (not compensated)") + "; in: peak " +
                   Db(r.in.PeakDb()) + " dBFS, RMS " + Db(r.in.RmsDb()) + " dBFS; out: peak " + Db(r.out.PeakDb()) +
                   " dBFS, RMS " + Db(r.out.RmsDb()) + " dBFS";

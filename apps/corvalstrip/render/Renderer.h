@@ -6,6 +6,7 @@
 // with the input and is as long as it.
 
 #include "Corvalstrip.h"
+#include "InputStream.h"
 #include "Levels.h"
 #include "StopRequest.h"
 
@@ -23,9 +24,14 @@ struct RenderOptions
   int container = 0;     // FormatFromName of the output container; 0 keeps the input's
   int bits = 0;          // 16, 24 or 32 (float); 0 keeps the input's sample format
   bool dither = false;   // TPDF dither at the output word length (8-, 16- and 24-bit output)
+  double quality = -1.0; // of lossy output (Ogg Vorbis, Opus, MP3), 0 to 10; below 0 the codec's default
+  int compression = -1;  // of FLAC output, 0 to 8; below 0 the codec's default
   bool noClobber = false; // refuse to replace an existing output file
   bool refuseUnknownExtension = true; // false where the output's name was made from the input's
 };
+
+inline constexpr double kMaxQuality = 10.0;
+inline constexpr int kMaxCompression = 8;
 
 inline constexpr int kMinBlockSize = 1;
 inline constexpr int kMaxBlockSize = 65536;
@@ -38,6 +44,7 @@ struct RenderProgress
   std::atomic<int> sampleRate{0}; // 0 while unknown
   std::atomic<bool> started{false};
   std::atomic<bool> finished{false};
+  InputProgress input; // a stream kept whole before it is read
 };
 
 struct RenderControl
@@ -56,17 +63,18 @@ struct RenderResult
   int channels = 0;
   int sampleRate = 0;
   int format = 0; // of the output
+  std::string formatNote; // why its sample format is not the input's, where it was not asked for
   int latency = 0; // reported after the first block
   bool compensated = false;
   Levels in;
   Levels out;
   uint64_t nonFinite = 0; // input samples the processor entry replaced by 0
-  uint64_t clipped = 0;   // output samples cut at full scale of an integer word
+  uint64_t clipped = 0;   // output samples cut at full scale of an integer word, or beyond it in lossy output
 };
 
 // Renders the file in into the file out through proc. proc's parameters are already set as
 // the session wants them; this sets its channel count and initialises it, so its first reset
-// sees them. in and out are what OpenInput and OutputFile take ("-" for the standard streams,
+// sees them. in and out are what InputStream and OutputFile take ("-" for the standard streams,
 // FIFOs, devices, files); a file out appears when complete, and may not be the input itself.
 // The output's container is options.container, else the one its name's extension picks, else
 // the input's. A stop ends the render, and leaves no output file, at whatever stage it comes.
