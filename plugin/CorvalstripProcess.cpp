@@ -6,9 +6,10 @@
 // channel alone (Stereo.h), every smoother still stepping for both channels as the chain steps
 // them, since the left channel's gains are steps of the same smoothers.
 //
-// Running a stage over a whole chunk before the next one changes nothing in the arithmetic:
-// every filter sees the same samples in the same order, and the smoother sequences, which
-// depend on the settings alone, are worked out first in the order the chain steps them.
+// Running a stage over a whole chunk before the next one, or several stages interleaved in one
+// loop (RunPipeline), changes nothing in the arithmetic: every filter sees the same samples in
+// the same order, and the smoother sequences, which depend on the settings alone, are worked out
+// first in the order the chain steps them.
 
 #include "ChunkWork.h"
 #include "Corvalstrip.h"
@@ -124,7 +125,7 @@ inline double AtanLanes(double u)
 
 // Curve A or B on every lane: the powers and the weighted sum as lane-wise operations.
 template <int kCharacter, class V>
-inline V Curve(V u)
+[[gnu::always_inline]] inline V Curve(V u)
 {
   if constexpr (kCharacter == 0)
   {
@@ -202,8 +203,6 @@ void StoreStreams(Filter& l, Filter& r, const V* first, const V* second, int n)
     r.buffer[2 * kFirst] = Right(last);
 }
 
-// The stages below are kept out of line: each loop then has the registers to itself.
-
 // The settings a block runs with, each read once at its start: a change made by another thread
 // while the block runs is heard from the next block on, like every other setting. The "Mic Pre"
 // parameter's value (the oversampled form's choice of curve) is read once per block too.
@@ -258,41 +257,86 @@ int ChannelSequence(SmootherSteps& steps, V* out, int n)
   return worked;
 }
 
-// The anti-denormal offset (the same for both channels, its sign flipping every sample) and
-// the pre-emphasis, in single precision between the sections, as a pipeline like the
-// de-emphasis. Returns the offset as it stands after the chunk.
-template <class V>
-[[gnu::noinline]] double PreEmphasis(Corvalstrip& p, const ChunkLanes<V>& w, const double* const* in, int n)
+// Stages of a chunk run as one pipeline: in one pass of the loop each stage works on a sample
+// that the stages before it have finished (kDepth: how many samples a stage's output lags its
+// input), so that the recursions of different stages overlap instead of each stage's loop
+// waiting on its own. Every stage still sees its samples in order and does the same operations
+// on them; the passes at the pipeline's ends (kEdge) run only the steps whose samples lie in the
+// chunk. The preamp's curves stay a pass of their own: the library calls in a pipeline's loop
+// would leave no filter state in a register across them, which costs more than the overlap gains.
+template <class... Stages>
+[[gnu::noinline]] void RunPipeline(int n, const Stages&... given)
 {
-  BiquadLanes<V> low(p.preLowL, p.preLowR), mid(p.preMidL, p.preMidR), high(p.preHighL, p.preHighR);
-  V* pre = w.pre;
-  // Only read here (and never the working area that is written).
-  const double* __restrict left = in[0];
-  const double* __restrict right = in[1];
-  const double d = p.antiDenormal;
-  const V offset[2] = {Splat<V>(d), Splat<V>(-d)}; // at even and odd samples
-  V fromLow = Splat<V>(0.0), fromMid = Splat<V>(0.0);
-  auto step = [&]<bool kEdge>(int i) {
-    auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
-    if (runs(i - 2))
-      pre[i - 2] = high.Process(fromMid);
-    if (runs(i - 1))
-      fromMid = mid.Process(fromLow);
-    if (runs(i))
-      fromLow = low.Process(RoundToFloat(LoadLanes<V>(left, right, i) - offset[i & 1]));
+  // The stages are copied in: the copies' fields are this loop's own, which lets them live in
+  // registers (the arrays the stages write could, for all the compiler knows, overlap objects
+  // it is handed by reference).
+  auto run = [n](Stages... stages) {
+    constexpr int kDepth = (0 + ... + Stages::kDepth);
+    auto pass = [&]<bool kEdge>(int i) {
+      int lag = 0;
+      ((stages.template Step<kEdge>(i - lag, n), lag += Stages::kDepth), ...);
+    };
+    for (int i = 0; i < n + kDepth; ++i)
+    {
+      if (i >= kDepth && i < n)
+        pass.template operator()<false>(i);
+      else
+        pass.template operator()<true>(i);
+    }
+    (stages.Finish(), ...);
   };
-  for (int i = 0; i < n + 2; ++i)
-  {
-    if (i >= 2 && i < n)
-      step.template operator()<false>(i);
-    else
-      step.template operator()<true>(i);
-  }
-  low.Store(p.preLowL, p.preLowR);
-  mid.Store(p.preMidL, p.preMidR);
-  high.Store(p.preHighL, p.preHighR);
-  return (n & 1) ? -d : d;
+  run(given...);
 }
+
+// Whether a step of a pipeline pass works on `sample`: always in the passes between the ends.
+template <bool kEdge>
+[[gnu::always_inline]] inline bool Runs(int sample, int n)
+{
+  return !kEdge || (sample >= 0 && sample < n);
+}
+
+// The anti-denormal offset (the same for both channels, its sign flipping every sample) and
+// the pre-emphasis, in single precision between the sections, itself a pipeline of its three
+// filters like the de-emphasis.
+template <class V>
+struct PreEmphasisStage
+{
+  static constexpr int kDepth = 2;
+
+  PreEmphasisStage(Corvalstrip& p, const ChunkLanes<V>& w, const double* const* in)
+    : strip(p), low(p.preLowL, p.preLowR), mid(p.preMidL, p.preMidR), high(p.preHighL, p.preHighR), pre(w.pre),
+      left(in[0]), right(in[1]), offset{Splat<V>(p.antiDenormal), Splat<V>(-p.antiDenormal)} // even, odd samples
+  {
+  }
+
+  template <bool kEdge>
+  [[gnu::always_inline]] void Step(int i, int n)
+  {
+    if (Runs<kEdge>(i - 2, n))
+      pre[i - 2] = high.Process(fromMid);
+    if (Runs<kEdge>(i - 1, n))
+      fromMid = mid.Process(fromLow);
+    if (Runs<kEdge>(i, n))
+      fromLow = low.Process(RoundToFloat(LoadLanes<V>(left, right, i) - offset[i & 1]));
+  }
+
+  void Finish() const
+  {
+    low.Store(strip.preLowL, strip.preLowR);
+    mid.Store(strip.preMidL, strip.preMidR);
+    high.Store(strip.preHighL, strip.preHighR);
+  }
+
+  Corvalstrip& strip;
+  BiquadLanes<V> low, mid, high;
+  V* pre;
+  // Only read (the output buffers may be these ones: a pipeline reads each sample here before
+  // the stage at its end writes that sample's output).
+  const double* left;
+  const double* right;
+  V offset[2];
+  V fromLow = Splat<V>(0.0), fromMid = Splat<V>(0.0);
+};
 
 // The preamp without oversampling: the base-rate form on the pre-emphasised signal.
 template <class V>
@@ -333,59 +377,73 @@ inline void SetHighDesigned(ProcessScratch& s, V designed)
 // already hold. kHighSteady: every sample's control is the one they were designed for, so no
 // sample of the chunk makes a design and none is compared.
 template <bool kHighPass, bool kHighSteady, class V>
-void RunSections(Corvalstrip& p, const ChunkLanes<V>& w, int n, double highRate)
+struct SectionsStage
 {
-  SectionLanes<V> hp(p.hpL, p.hpR), low(p.lowL, p.lowR), mid(p.midL, p.midR), high(p.highL, p.highR);
-  V designed = HighDesigned<V>(p.scratch);
-  V* first = w.midFirst + kDecimFirst;
-  V* second = w.midSecond + kDecimSecond;
-  V fromHp = Splat<V>(0.0), fromLow = Splat<V>(0.0), fromMid1 = Splat<V>(0.0), fromMid2 = Splat<V>(0.0);
-  auto step = [&]<bool kEdge>(int i) {
-    auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
-    if (runs(i - 3))
+  static constexpr int kDepth = 3;
+
+  SectionsStage(Corvalstrip& p, const ChunkLanes<V>& w, double highRate)
+    : strip(p), hp(p.hpL, p.hpR), low(p.lowL, p.lowR), mid(p.midL, p.midR), high(p.highL, p.highR),
+      designed(HighDesigned<V>(p.scratch)), sat(w.sat), highControl(w.highControl),
+      first(w.midFirst + kDecimFirst), second(w.midSecond + kDecimSecond), highRate(highRate)
+  {
+  }
+
+  template <bool kEdge>
+  [[gnu::always_inline]] void Step(int i, int n)
+  {
+    if (Runs<kEdge>(i - 3, n))
     {
       const int k = i - 3;
-      if (!kHighSteady && !SameBits(w.highControl[k], designed)) [[unlikely]]
+      if (!kHighSteady && !SameBits(highControl[k], designed)) [[unlikely]]
       {
-        designed = w.highControl[k];
-        p.highL.Calc(highRate, Left(designed));
+        designed = highControl[k];
+        strip.highL.Calc(highRate, Left(designed));
         if constexpr (kStereo<V>)
-          p.highR.Calc(highRate, Right(designed));
-        high.Design(p.highL, p.highR);
+          strip.highR.Calc(highRate, Right(designed));
+        high.Design(strip.highL, strip.highR);
       }
       first[k] = high.Process(fromMid1);
       second[k] = high.Process(fromMid2);
     }
-    if (runs(i - 2))
+    if (Runs<kEdge>(i - 2, n))
     {
       fromMid1 = mid.Process(Negate(fromLow));
       fromMid2 = mid.Process(Splat<V>(0.0));
     }
-    if (runs(i - 1))
+    if (Runs<kEdge>(i - 1, n))
       fromLow = low.Process(fromHp);
-    if (runs(i))
-      fromHp = kHighPass ? hp.Process(w.sat[i]) : w.sat[i];
-  };
-  for (int i = 0; i < n + 3; ++i)
-  {
-    if (i >= 3 && i < n)
-      step.template operator()<false>(i);
-    else
-      step.template operator()<true>(i);
+    if (Runs<kEdge>(i, n))
+      fromHp = kHighPass ? hp.Process(sat[i]) : sat[i];
   }
-  SetHighDesigned(p.scratch, designed);
-  if (kHighPass)
-    hp.Store(p.hpL, p.hpR);
-  low.Store(p.lowL, p.lowR);
-  mid.Store(p.midL, p.midR);
-  high.Store(p.highL, p.highR);
-}
 
-// highWorked: how many of the chunk's high-shelf controls were worked out step by step (the
-// later ones all equal the last).
-template <class V>
-[[gnu::noinline]] void Sections(Corvalstrip& p, const ChunkLanes<V>& w, int n, bool highPass, double highRate,
-                                int highWorked)
+  void Finish() const
+  {
+    Corvalstrip& p = strip;
+    SetHighDesigned(p.scratch, designed);
+    if (kHighPass)
+      hp.Store(p.hpL, p.hpR);
+    low.Store(p.lowL, p.lowR);
+    mid.Store(p.midL, p.midR);
+    high.Store(p.highL, p.highR);
+  }
+
+  Corvalstrip& strip;
+  SectionLanes<V> hp, low, mid, high;
+  V designed;
+  const V* sat;
+  const V* highControl;
+  V* first;
+  V* second;
+  double highRate;
+  V fromHp = Splat<V>(0.0), fromLow = Splat<V>(0.0), fromMid1 = Splat<V>(0.0), fromMid2 = Splat<V>(0.0);
+};
+
+// Runs `chain(sections)` with the sections' stage for this chunk, between the decimator's
+// streams loaded from its filters and stored back. highWorked: how many of the chunk's
+// high-shelf controls were worked out step by step (the later ones all equal the last).
+template <class V, class Chain>
+void WithSections(Corvalstrip& p, const ChunkLanes<V>& w, int n, bool highPass, double highRate, int highWorked,
+                  Chain chain)
 {
   if (std::bit_cast<uint64_t>(highRate) != std::bit_cast<uint64_t>(p.scratch.highDesignRate))
   {
@@ -399,69 +457,106 @@ template <class V>
   for (int k = 0; steady && k < std::min(highWorked, n); ++k)
     steady = SameBits(w.highControl[k], designed);
   LoadStreams<kDecimFirst, kDecimSecond>(p.decimL, p.decimR, w.midFirst, w.midSecond);
+  auto run = [&]<bool kHighPass, bool kHighSteady>() {
+    SectionsStage<kHighPass, kHighSteady, V> sections(p, w, highRate);
+    chain(sections);
+  };
   if (highPass)
-    steady ? RunSections<true, true>(p, w, n, highRate) : RunSections<true, false>(p, w, n, highRate);
+    steady ? run.template operator()<true, true>() : run.template operator()<true, false>();
   else
-    steady ? RunSections<false, true>(p, w, n, highRate) : RunSections<false, false>(p, w, n, highRate);
-}
-
-// The decimator: its fold over the stuffed slots, then the centre tap, which meets the signal
-// slot 16 samples back, and the factor 2.
-template <class V>
-[[gnu::noinline]] void Decimate(Corvalstrip& p, const ChunkLanes<V>& w, int n)
-{
-  FoldOddTaps(p.scratch.avx, w.midSecond, kDecimSecond - 1, kDecimSecond - 32, kDecimatorTaps, w.post, n);
-  const V centre = Splat<V>(OSEQ::coeffs[OSEQ::kCentre]);
-  for (int i = 0; i < n; ++i)
-    w.post[i] = Splat<V>(2.0) * (w.post[i] + centre * w.midFirst[kDecimFirst + i - 16]);
+    steady ? run.template operator()<false, true>() : run.template operator()<false, false>();
   StoreStreams<kDecimFirst, kDecimSecond>(p.decimL, p.decimR, w.midFirst, w.midSecond, n);
 }
 
+// The decimator eight outputs at a time: the folds of a group of eight side by side
+// (HalfBandFold.h), once the group's last slots are in, then the centre taps. A stage after it
+// meets each output seven samples after the group's first one could be made.
+template <class V>
+struct DecimatorStage
+{
+  static constexpr int kGroup = 8;
+  static constexpr int kDepth = kGroup - 1;
+
+  explicit DecimatorStage(const ChunkLanes<V>& w)
+    : first(w.midFirst), second(w.midSecond), post(w.post)
+  {
+  }
+
+  template <bool kEdge>
+  [[gnu::always_inline]] void Step(int i, int n)
+  {
+    if (!Runs<kEdge>(i, n) || ((i & (kGroup - 1)) != kGroup - 1 && i != n - 1))
+      return;
+    const int from = i & ~(kGroup - 1);
+    const int count = i + 1 - from;
+    FoldOddTaps(second, kDecimSecond - 1 + from, kDecimSecond - 32 + from, kDecimatorTaps, post + from, count);
+    for (int k = from; k <= i; ++k)
+      post[k] = Splat<V>(2.0) * (post[k] + Splat<V>(OSEQ::coeffs[OSEQ::kCentre]) * first[kDecimFirst + k - 16]);
+  }
+
+  void Finish() const {}
+
+  const V* first;
+  const V* second;
+  V* post;
+};
+
 // De-emphasis and the final band-pass, the output trim, and the processed or the dry signal,
 // both with the offset taken off again (D, the offset as it stands after each sample's flip).
-// The four filters run as a pipeline: in one pass of the loop each works on the sample after
-// the one the filter behind it works on, so that their recursions overlap.
+// The four filters run as a pipeline: in one pass each works on the sample after the one the
+// filter behind it works on, so that their recursions overlap.
 template <class V>
-[[gnu::noinline]] void PostEmphasis(Corvalstrip& p, const ChunkLanes<V>& w, const double* const* in,
-                                    double* const* out, int n, bool active, double D)
+struct PostEmphasisStage
 {
-  BiquadLanes<V> low(p.postLowL, p.postLowR), mid(p.postMidL, p.postMidR), high(p.postHighL, p.postHighR),
-    band(p.outBandL, p.outBandR);
-  // The buffers may be the same ones (processing in place): each dry sample is read before
-  // the processed one is written over it.
-  const double* dryLeft = in[0];
-  const double* dryRight = in[1];
-  double* outLeft = out[0];
-  double* outRight = out[1];
-  const V offset[2] = {Splat<V>(D), Splat<V>(-D)}; // at even and odd samples
-  V fromLow = Splat<V>(0.0), fromMid = Splat<V>(0.0), fromHigh = Splat<V>(0.0);
-  auto step = [&]<bool kEdge>(int i) {
-    auto runs = [n](int sample) { return !kEdge || (sample >= 0 && sample < n); };
-    if (runs(i - 3))
+  static constexpr int kDepth = 3;
+
+  PostEmphasisStage(Corvalstrip& p, const ChunkLanes<V>& w, const double* const* in, double* const* out,
+                    bool active, double D)
+    : strip(p), low(p.postLowL, p.postLowR), mid(p.postMidL, p.postMidR), high(p.postHighL, p.postHighR),
+      band(p.outBandL, p.outBandR), post(w.post), trimGain(w.trimGain), dryLeft(in[0]), dryRight(in[1]),
+      outLeft(out[0]), outRight(out[1]), offset{Splat<V>(D), Splat<V>(-D)}, active(active) // even, odd samples
+  {
+  }
+
+  template <bool kEdge>
+  [[gnu::always_inline]] void Step(int i, int n)
+  {
+    if (Runs<kEdge>(i - 3, n))
     {
+      // The buffers may be the same ones (processing in place): each dry sample is read before
+      // the processed one is written over it.
       const int k = i - 3;
-      const V t = band.Process(fromHigh) * w.trimGain[k];
+      const V t = band.Process(fromHigh) * trimGain[k];
       StoreLanes((active ? t : LoadLanes<V>(dryLeft, dryRight, k)) - offset[k & 1], outLeft, outRight, k);
     }
-    if (runs(i - 2))
+    if (Runs<kEdge>(i - 2, n))
       fromHigh = high.Process(fromMid);
-    if (runs(i - 1))
+    if (Runs<kEdge>(i - 1, n))
       fromMid = mid.Process(fromLow);
-    if (runs(i))
-      fromLow = low.Process(RoundToFloat(w.post[i]));
-  };
-  for (int i = 0; i < n + 3; ++i)
-  {
-    if (i >= 3 && i < n)
-      step.template operator()<false>(i);
-    else
-      step.template operator()<true>(i);
+    if (Runs<kEdge>(i, n))
+      fromLow = low.Process(RoundToFloat(post[i]));
   }
-  low.Store(p.postLowL, p.postLowR);
-  mid.Store(p.postMidL, p.postMidR);
-  high.Store(p.postHighL, p.postHighR);
-  band.Store(p.outBandL, p.outBandR);
-}
+
+  void Finish() const
+  {
+    low.Store(strip.postLowL, strip.postLowR);
+    mid.Store(strip.postMidL, strip.postMidR);
+    high.Store(strip.postHighL, strip.postHighR);
+    band.Store(strip.outBandL, strip.outBandR);
+  }
+
+  Corvalstrip& strip;
+  BiquadLanes<V> low, mid, high, band;
+  const V* post;
+  const V* trimGain;
+  const double* dryLeft;
+  const double* dryRight;
+  double* outLeft;
+  double* outRight;
+  V offset[2];
+  bool active;
+  V fromLow = Splat<V>(0.0), fromMid = Splat<V>(0.0), fromHigh = Splat<V>(0.0);
+};
 
 } // namespace
 
@@ -561,8 +656,10 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug:
     ChannelSequence(trimSteps, w.trimGain, n);
 
     // 2. Anti-denormal offset and pre-emphasis.
+    RunPipeline(n, PreEmphasisStage<V>(*this, w, in));
     const double firstOffset = antiDenormal;
-    antiDenormal = PreEmphasis(*this, w, in, n);
+    if (n & 1)
+      antiDenormal = -antiDenormal;
 
     // 3. The preamp.
     if (s.subSteps == 0)
@@ -572,12 +669,11 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug:
     else
       OversampledPreampAnyForm(w, n, s.subSteps, s.overCharacter);
 
-    // 4. The equaliser sections, then 5. back to the base rate.
-    Sections(*this, w, n, s.highPass, 2.0 * fs, highWorked);
-    Decimate(*this, w, n);
-
-    // 6. De-emphasis, band-pass, trim and the output.
-    PostEmphasis(*this, w, in, out, n, s.active, -firstOffset);
+    // 4. The equaliser sections, 5. back to the base rate, 6. de-emphasis, band-pass, trim and
+    // the output, as one pipeline.
+    const PostEmphasisStage<V> post(*this, w, in, out, s.active, -firstOffset);
+    WithSections(*this, w, n, s.highPass, 2.0 * fs, highWorked,
+                 [&](const auto& sections) { RunPipeline(n, sections, DecimatorStage<V>(w), post); });
   }
 
   // C. Latency report.

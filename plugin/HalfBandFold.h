@@ -34,7 +34,7 @@ alignas(16) inline constexpr auto kDecimatorTaps = OddTapPairs<OSEQ::kCentre>(OS
 // then y += (x[newest - j] + x[oldest + j]) * tap[j] for the taps j in order, exactly as the
 // filters sum it; V is Pair (a stereo stream) or double (mono).
 template <class V, size_t kTwice>
-inline V FoldOne(const V* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs)
+[[gnu::always_inline]] inline V FoldOne(const V* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs)
 {
   V y = Splat<V>(0.0);
   for (int j = 0; j < static_cast<int>(kTwice / 2); ++j)
@@ -47,8 +47,8 @@ inline V FoldOne(const V* x, int newest, int oldest, const std::array<double, kT
 // different outputs overlap: in stereo a vector holds one output's pair, in mono two consecutive
 // outputs.
 template <class V, size_t kTwice>
-inline void FoldOddTaps(const V* x, int newest, int oldest, const std::array<double, kTwice>& tapPairs, V* out,
-                        int count)
+[[gnu::always_inline]] inline void FoldOddTaps(const V* x, int newest, int oldest,
+                                               const std::array<double, kTwice>& tapPairs, V* out, int count)
 {
   constexpr int kPerSample = kStereo<V> ? 2 : 1; // doubles per sample of the stream
   constexpr int kPass = 8 / kPerSample;          // the outputs of four vectors

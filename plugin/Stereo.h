@@ -124,7 +124,7 @@ struct BiquadLanes
 
   // x holds single-precision values; the result is rounded to single precision, as
   // Biquad::process returns it.
-  V Process(V x)
+  [[gnu::always_inline]] V Process(V x)
   {
     const V y = b0 * x + s1;
     s1 = b1 * x + s2 - a1 * y;
@@ -171,7 +171,7 @@ struct SectionLanes
   }
 
   // (((b0 x + b1 x1) + b2 x2) - a1 y1 - a2 y2) / a0, in this order.
-  V Process(V x)
+  [[gnu::always_inline]] V Process(V x)
   {
     const V y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
     x2 = x1;
