@@ -338,6 +338,55 @@ struct PreEmphasisStage
   V fromLow = Splat<V>(0.0), fromMid = Splat<V>(0.0);
 };
 
+// The preamp without oversampling as a stage of a pipeline, sample by sample: an argument that
+// is bit for bit the one two samples before gives that sample's curve value again (on silence
+// the offset's alternating sign repeats every argument two samples later), the values
+// SaturateRun gives.
+template <int kCharacter, class V>
+struct BaseRateCurveStage
+{
+  static constexpr int kDepth = 0;
+
+  explicit BaseRateCurveStage(const ChunkLanes<V>& w)
+    : pre(w.pre), drive(w.driveGain[0]), makeUp(w.makeUp[0]), sat(w.sat)
+  {
+  }
+
+  template <bool kEdge>
+  [[gnu::always_inline]] void Step(int i, int n)
+  {
+    if (!Runs<kEdge>(i, n))
+      return;
+    const V u = pre[i] * drive[i];
+    const V value = i >= 2 && SameBits(u, argument[1]) ? value2 : Curve<kCharacter>(u);
+    argument[1] = argument[0];
+    argument[0] = u;
+    value2 = value1;
+    value1 = value;
+    sat[i] = value / makeUp[i];
+  }
+
+  void Finish() const {}
+
+  const V* pre;
+  const V* drive;
+  const V* makeUp;
+  V* sat;
+  V argument[2] = {}; // one and two samples before
+  V value1 = {}, value2 = {};
+};
+
+// Whether every input sample of the chunk is zero.
+template <class V>
+bool SilentInput(const double* const* in, int n)
+{
+  for (int c = 0; c < (kStereo<V> ? 2 : 1); ++c)
+    for (int i = 0; i < n; ++i)
+      if (in[c][i] != 0.0)
+        return false;
+  return true;
+}
+
 // The preamp without oversampling: the base-rate form on the pre-emphasised signal.
 template <class V>
 [[gnu::noinline]] void BaseRatePreamp(const ChunkLanes<V>& w, int n, int character)
@@ -655,25 +704,35 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug:
       DriveSequence(driveSteps, w, n, 0);
     ChannelSequence(trimSteps, w.trimGain, n);
 
-    // 2. Anti-denormal offset and pre-emphasis.
-    RunPipeline(n, PreEmphasisStage<V>(*this, w, in));
-    const double firstOffset = antiDenormal;
+    // 2. Anti-denormal offset and pre-emphasis, 3. the preamp, 4. the equaliser sections, 5. back
+    // to the base rate, 6. de-emphasis, band-pass, trim and the output.
+    const PreEmphasisStage<V> pre(*this, w, in);
+    const PostEmphasisStage<V> post(*this, w, in, out, s.active, -antiDenormal);
+    const DecimatorStage<V> decimator(w);
     if (n & 1)
       antiDenormal = -antiDenormal;
-
-    // 3. The preamp.
+    if (s.subSteps == 0 && SilentInput<V>(in, n))
+    {
+      // On digital silence the curves are seldom evaluated (their arguments repeat): the whole
+      // chain is one pipeline.
+      auto whole = [&]<int kCharacter>(const auto& sections) {
+        RunPipeline(n, pre, BaseRateCurveStage<kCharacter, V>(w), sections, decimator, post);
+      };
+      WithSections(*this, w, n, s.highPass, 2.0 * fs, highWorked, [&](const auto& sections) {
+        s.baseCharacter == 0 ? whole.template operator()<0>(sections) : whole.template operator()<1>(sections);
+      });
+      continue;
+    }
+    RunPipeline(n, pre);
     if (s.subSteps == 0)
       BaseRatePreamp(w, n, s.baseCharacter);
     else if (fastOver)
       OversampledPreamp(w, n, s.overCharacter);
     else
       OversampledPreampAnyForm(w, n, s.subSteps, s.overCharacter);
-
-    // 4. The equaliser sections, 5. back to the base rate, 6. de-emphasis, band-pass, trim and
-    // the output, as one pipeline.
-    const PostEmphasisStage<V> post(*this, w, in, out, s.active, -firstOffset);
+    // From the sections to the output, one pipeline.
     WithSections(*this, w, n, s.highPass, 2.0 * fs, highWorked,
-                 [&](const auto& sections) { RunPipeline(n, sections, DecimatorStage<V>(w), post); });
+                 [&](const auto& sections) { RunPipeline(n, sections, decimator, post); });
   }
 
   // C. Latency report.
