@@ -296,6 +296,20 @@ TEST_P(PlainEquivalence, GivesThePlainOutputAndStateBitForBit)
 
 const std::vector<int> kMixed = {512, 1, 37, 512, 4096, 0, 37, 1, 1, 300, 512};
 
+// Every block length from 0 to past the depth of the block processor's pipelines, then around a
+// whole chunk; twice over (in the cases below, first on music, then on silence).
+std::vector<int> ShortAndChunkLengths()
+{
+  std::vector<int> lengths;
+  for (int pass = 0; pass < 2; ++pass)
+  {
+    for (int n = 0; n <= 20; ++n)
+      lengths.push_back(n);
+    lengths.insert(lengths.end(), {255, 256, 257});
+  }
+  return lengths;
+}
+
 INSTANTIATE_TEST_SUITE_P(
   Scenarios, PlainEquivalence,
   testing::Values(
@@ -335,7 +349,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {512, 512, 4096, 4096, 37, 4096, 4096, 1, 512}, 17, 1, 0, true, 0, -1, -1, -1, 2},
     EquivalenceCase{"silence after music, mono, both curves, oversampling toggled", 96000.0f, Entry::Mono,
                     {512, 512, 4096, 4096, 37, 4096, 4096, 1, 512, 4096, 4096}, 18, -1, -1, false, 0, -1, -1, -1,
-                    2}),
+                    2},
+    EquivalenceCase{"every short block length, music then silence, automated, oversampling toggled", 48000.0f,
+                    Entry::Direct, ShortAndChunkLengths(), 19, -1, -1, true, 0, -1, -1, -1, 24},
+    EquivalenceCase{"every short block length, music then silence, mono, automated, oversampling toggled",
+                    44100.0f, Entry::Mono, ShortAndChunkLengths(), 20, -1, -1, true, 0, -1, -1, -1, 24}),
   corvalstrip::test::PrintedName{});
 
 } // namespace
