@@ -377,13 +377,11 @@ struct BaseRateCurveStage
 };
 
 // Whether every input sample of the chunk is zero.
-template <class V>
-bool SilentInput(const double* const* in, int n)
+inline bool SilentInput(const double* in, int n)
 {
-  for (int c = 0; c < (kStereo<V> ? 2 : 1); ++c)
-    for (int i = 0; i < n; ++i)
-      if (in[c][i] != 0.0)
-        return false;
+  for (int i = 0; i < n; ++i)
+    if (in[i] != 0.0)
+      return false;
   return true;
 }
 
@@ -711,10 +709,11 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug:
     const DecimatorStage<V> decimator(w);
     if (n & 1)
       antiDenormal = -antiDenormal;
-    if (s.subSteps == 0 && SilentInput<V>(in, n))
+    if (!kStereo<V> && s.subSteps == 0 && SilentInput(in[0], n))
     {
-      // On digital silence the curves are seldom evaluated (their arguments repeat): the whole
-      // chain is one pipeline.
+      // On digital silence the curves are seldom evaluated (their arguments repeat): a mono
+      // insert's whole chain is one pipeline. (Both channels' state is more than the registers
+      // hold: for stereo, the passes below are cheaper.)
       auto whole = [&]<int kCharacter>(const auto& sections) {
         RunPipeline(n, pre, BaseRateCurveStage<kCharacter, V>(w), sections, decimator, post);
       };
