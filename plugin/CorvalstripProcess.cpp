@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 
 namespace corvalstrip {
 
@@ -427,6 +428,10 @@ template <bool kHighPass, bool kHighSteady, class V>
 struct SectionsStage
 {
   static constexpr int kDepth = 3;
+  // Whether a sample of the chunk may design the high sections again. The design is a call,
+  // which leaves no filter state of the loop in a register: a pipeline that does it ends with
+  // the sections, and the stages after them run as passes of their own.
+  static constexpr bool kRedesigns = !kHighSteady;
 
   SectionsStage(Corvalstrip& p, const ChunkLanes<V>& w, double highRate)
     : strip(p), hp(p.hpL, p.hpR), low(p.lowL, p.lowR), mid(p.midL, p.midR), high(p.highL, p.highR),
@@ -516,8 +521,9 @@ void WithSections(Corvalstrip& p, const ChunkLanes<V>& w, int n, bool highPass, 
 }
 
 // The decimator eight outputs at a time: the folds of a group of eight side by side
-// (HalfBandFold.h), once the group's last slots are in, then the centre taps. A stage after it
-// meets each output seven samples after the group's first one could be made.
+// (HalfBandFold.h), once the group's last slots are in, then the centre taps; the chunk's last
+// group may be shorter. A stage after it lags seven samples, so that every output it meets is
+// made.
 template <class V>
 struct DecimatorStage
 {
@@ -547,6 +553,16 @@ struct DecimatorStage
   const V* second;
   V* post;
 };
+
+// The decimator as a pass of its own over the chunk, with the wider vectors where the processor
+// has them: the same folds, then the centre taps.
+template <class V>
+[[gnu::noinline]] void Decimate(Corvalstrip& p, const ChunkLanes<V>& w, int n)
+{
+  FoldOddTaps(p.scratch.avx, w.midSecond, kDecimSecond - 1, kDecimSecond - 32, kDecimatorTaps, w.post, n);
+  for (int i = 0; i < n; ++i)
+    w.post[i] = Splat<V>(2.0) * (w.post[i] + Splat<V>(OSEQ::coeffs[OSEQ::kCentre]) * w.midFirst[kDecimFirst + i - 16]);
+}
 
 // De-emphasis and the final band-pass, the output trim, and the processed or the dry signal,
 // both with the offset taken off again (D, the offset as it stands after each sample's flip).
@@ -715,7 +731,15 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug:
       // insert's whole chain is one pipeline. (Both channels' state is more than the registers
       // hold: for stereo, the passes below are cheaper.)
       auto whole = [&]<int kCharacter>(const auto& sections) {
-        RunPipeline(n, pre, BaseRateCurveStage<kCharacter, V>(w), sections, decimator, post);
+        const BaseRateCurveStage<kCharacter, V> curve(w);
+        if constexpr (std::remove_cvref_t<decltype(sections)>::kRedesigns)
+        {
+          RunPipeline(n, pre, curve, sections);
+          Decimate(*this, w, n);
+          RunPipeline(n, post);
+        }
+        else
+          RunPipeline(n, pre, curve, sections, decimator, post);
       };
       WithSections(*this, w, n, s.highPass, 2.0 * fs, highWorked, [&](const auto& sections) {
         s.baseCharacter == 0 ? whole.template operator()<0>(sections) : whole.template operator()<1>(sections);
@@ -731,7 +755,16 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug:
       OversampledPreampAnyForm(w, n, s.subSteps, s.overCharacter);
     // From the sections to the output, one pipeline.
     WithSections(*this, w, n, s.highPass, 2.0 * fs, highWorked,
-                 [&](const auto& sections) { RunPipeline(n, sections, decimator, post); });
+                 [&](const auto& sections) {
+                   if constexpr (std::remove_cvref_t<decltype(sections)>::kRedesigns)
+                   {
+                     RunPipeline(n, sections);
+                     Decimate(*this, w, n);
+                     RunPipeline(n, post);
+                   }
+                   else
+                     RunPipeline(n, sections, decimator, post);
+                 });
   }
 
   // C. Latency report.
