@@ -465,6 +465,25 @@ bool CanRunAsNobody(std::string& why)
   return true;
 }
 
+void BlockPipeSignal()
+{
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+}
+
+void WriteAll(int fd, const std::string& bytes)
+{
+  for (size_t done = 0; done < bytes.size();)
+  {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0)
+      break;
+    done += static_cast<size_t>(n);
+  }
+}
+
 ProgramResult RunFed(const std::vector<std::string>& args, const std::string& bytes, RunOptions options)
 {
   TempDir io;
@@ -475,17 +494,8 @@ ProgramResult RunFed(const std::vector<std::string>& args, const std::string& by
   const Started started = StartProgram(args, io.Path("stdout"), io.Path("stderr"), options);
   close(feed[0]);
   std::thread writer([&] {
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    for (size_t done = 0; done < bytes.size();)
-    {
-      const ssize_t n = write(feed[1], bytes.data() + done, bytes.size() - done);
-      if (n <= 0)
-        break;
-      done += static_cast<size_t>(n);
-    }
+    BlockPipeSignal();
+    WriteAll(feed[1], bytes);
     close(feed[1]);
   });
   ProgramResult r = WaitProgram(started, std::chrono::seconds(60));

@@ -176,4 +176,10 @@ private:
 // Everything readable from fd until its writer closes it, or until the limit passes.
 std::string ReadAll(int fd, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// Blocks SIGPIPE on the calling thread (a thread that feeds the program's standard input): a
+// write into a pipe whose reader has gone then fails rather than end the test.
+void BlockPipeSignal();
+// Writes bytes into fd to their end, or as far as the first write that fails.
+void WriteAll(int fd, const std::string& bytes);
+
 } // namespace apptest

@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ostream>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -107,18 +106,8 @@ ProgramResult RunPiped(const std::vector<std::string>& args, const std::string& 
   std::thread feeder([&] {
     // A program that does not read its standard input may be gone before the feeder writes:
     // the write then fails rather than end the test.
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    size_t done = 0;
-    while (done < in.size())
-    {
-      const ssize_t n = write(input.write, in.data() + done, in.size() - done);
-      if (n <= 0)
-        break;
-      done += static_cast<size_t>(n);
-    }
+    apptest::BlockPipeSignal();
+    apptest::WriteAll(input.write, in);
     input.CloseWrite();
   });
   out = apptest::ReadAll(output.read, kLimit);

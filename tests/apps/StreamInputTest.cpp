@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <csignal>
 #include <ostream>
-#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -63,10 +61,7 @@ TEST_P(NotSound, IsRefusedAtOnceWithNothingKept)
     options.stdinFd = feed[0];
     writer = std::thread([&] {
       // Once the program has gone, the write fails rather than end the test.
-      sigset_t pipeSignal;
-      sigemptyset(&pipeSignal);
-      sigaddset(&pipeSignal, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      apptest::BlockPipeSignal();
       const std::string bytes = std::string(c.endless) + std::string(65536, '\0');
       while (write(feed[1], bytes.data(), bytes.size()) > 0)
       {

@@ -311,10 +311,12 @@ std::vector<Figure> MakeCharts(const ResponseArgs& args, const Job& job, const s
                    Number("%g", -analysis::kImpulseLevelDbfs) + " dBFS played through the strip";
   std::vector<Figure> charts;
   Chart magnitude = analysis::MakeMagnitudeChart(curves, reference, measured);
+  // The option is written with a hair space between its hyphens, which the font draws touching,
+  // so that it does not read as a dash.
   if (!args.level && DrivesThePreamp(job))
     magnitude.caution = "A small signal: at \u2212" + Number("%g", -analysis::kImpulseLevelDbfs) +
                         " dBFS the preamp does not bend, so \"Preamp Gain\" and \"Mic Pre\" leave this curve as it "
-                        "is. --level DBFS measures it at a driven level.";
+                        "is. -\u200A-level DBFS measures it at a driven level.";
   if (!args.noMagnitude)
     charts.push_back(analysis::SingleChart(std::move(magnitude)));
   if (args.phase)

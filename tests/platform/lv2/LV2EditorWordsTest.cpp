@@ -4,6 +4,7 @@
 // sent there by the next run. The messages are forged and read here with LV2's own atom
 // functions, as an editor in another process would.
 
+#include "EditorWords.h"
 #include "LV2TestHost.h"
 #include "support/TestNames.h"
 
@@ -23,19 +24,6 @@
 
 namespace corvalstrip::lv2::test {
 namespace {
-
-struct Words
-{
-  int32_t width;
-  int32_t height;
-  float scale;
-  bool operator==(const Words&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Words& w)
-{
-  return os << w.width << " x " << w.height << " at " << w.scale;
-}
 
 // An instance with its atom ports connected, as a host that shows the editor connects them.
 class Linked
@@ -58,21 +46,8 @@ public:
   // The editor's messages for the next run.
   void SendWords(int32_t width, int32_t height, float scale, uint32_t scaleType = 0)
   {
-    LV2_Atom_Forge_Frame object, tuple;
     lv2_atom_forge_frame_time(&mForge, 0);
-    lv2_atom_forge_object(&mForge, &object, 0, Urid(LV2_PATCH__Set));
-    lv2_atom_forge_key(&mForge, Urid(LV2_PATCH__property));
-    lv2_atom_forge_urid(&mForge, Urid(kEditorWordsURI));
-    lv2_atom_forge_key(&mForge, Urid(LV2_PATCH__value));
-    lv2_atom_forge_tuple(&mForge, &tuple);
-    lv2_atom_forge_int(&mForge, width);
-    lv2_atom_forge_int(&mForge, height);
-    if (scaleType == 0)
-      lv2_atom_forge_float(&mForge, scale);
-    else
-      lv2_atom_forge_double(&mForge, scale);
-    lv2_atom_forge_pop(&mForge, &tuple);
-    lv2_atom_forge_pop(&mForge, &object);
+    ForgeWords(mForge, {width, height, scale}, scaleType != 0);
   }
   void SendRequest(const char* property = kEditorWordsURI)
   {
@@ -117,25 +92,14 @@ public:
       const LV2_Atom* property = nullptr;
       const LV2_Atom* value = nullptr;
       lv2_atom_object_get(object, Urid(LV2_PATCH__property), &property, Urid(LV2_PATCH__value), &value, 0);
-      EXPECT_TRUE(property && property->type == Urid(LV2_ATOM__URID) &&
-                  reinterpret_cast<const LV2_Atom_URID*>(property)->body == Urid(kEditorWordsURI));
-      if (!value || value->type != Urid(LV2_ATOM__Tuple))
+      EXPECT_TRUE(IsWordsProperty(property));
+      Words words{};
+      if (!ReadWords(value, words))
       {
-        ADD_FAILURE() << "the value is no tuple";
+        ADD_FAILURE() << "the value is no tuple of Int, Int, Float";
         continue;
       }
-      std::vector<const LV2_Atom*> items;
-      LV2_ATOM_TUPLE_FOREACH (reinterpret_cast<const LV2_Atom_Tuple*>(value), item)
-        items.push_back(item);
-      if (items.size() != 3 || items[0]->type != Urid(LV2_ATOM__Int) || items[1]->type != Urid(LV2_ATOM__Int) ||
-          items[2]->type != Urid(LV2_ATOM__Float))
-      {
-        ADD_FAILURE() << "the tuple is not Int, Int, Float";
-        continue;
-      }
-      found.push_back({reinterpret_cast<const LV2_Atom_Int*>(items[0])->body,
-                       reinterpret_cast<const LV2_Atom_Int*>(items[1])->body,
-                       reinterpret_cast<const LV2_Atom_Float*>(items[2])->body});
+      found.push_back(words);
     }
     return found;
   }

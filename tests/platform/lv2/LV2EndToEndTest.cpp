@@ -7,6 +7,7 @@
 #include "FactoryPresets.h"
 #include "LV2TestHost.h"
 #include "LV2Turtle.h"
+#include "RenderCommand.h"
 #include "Subprocess.h"
 #include "WavFile.h"
 #include "support/TestNames.h"
@@ -48,12 +49,6 @@ std::vector<std::string> HostEnvironment()
   return {};
 #endif
 }
-
-struct Setting
-{
-  int param;
-  const char* value; // as written on the command lines
-};
 
 struct ApplyCase
 {
@@ -118,14 +113,8 @@ TEST_P(LV2Apply, MatchesTheRenderCommand)
     GTEST_SKIP() << "this build's corvalstrip program has no render command yet";
 
   const ApplyCase& c = GetParam();
-  std::vector<std::string> args = {CORVALSTRIP_PROGRAM, "render", input, folder.File("render.wav"),
-                                   "--block", "1", "--no-compensate", "--quiet"};
-  for (const Setting& s : c.settings)
-  {
-    args.push_back("--set");
-    args.push_back(std::to_string(s.param + 1) + "=" + s.value);
-  }
-  const ProgramResult run = RunProgram(args);
+  const ProgramResult run =
+    RunProgram(RenderCommand(CORVALSTRIP_PROGRAM, input, folder.File("render.wav"), 1, c.settings));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::string error;
   const Audio rendered = ReadWav(folder.File("render.wav"), error);
@@ -180,14 +169,8 @@ TEST_P(LV2InstanceAgainstRender, GivesTheRenderedFileBitForBit)
   TempFolder folder;
   const Audio in = Audio::Signal(c.nChans, kFrames, 8);
   ASSERT_TRUE(WriteWav(folder.File("in.wav"), in, kRate));
-  std::vector<std::string> args = {CORVALSTRIP_PROGRAM, "render", folder.File("in.wav"), folder.File("render.wav"),
-                                   "--block", std::to_string(c.block), "--no-compensate", "--quiet"};
-  for (const Setting& s : c.settings)
-  {
-    args.push_back("--set");
-    args.push_back(std::to_string(s.param + 1) + "=" + s.value);
-  }
-  const ProgramResult run = RunProgram(args);
+  const ProgramResult run = RunProgram(
+    RenderCommand(CORVALSTRIP_PROGRAM, folder.File("in.wav"), folder.File("render.wav"), c.block, c.settings));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::string error;
   const Audio rendered = ReadWav(folder.File("render.wav"), error);
@@ -273,9 +256,8 @@ TEST_P(FactoryPresetAsFloats, SoundsAsTheRenderOfThePreset)
   TempFolder folder;
   const Audio in = Audio::Signal(2, kFrames, 11);
   ASSERT_TRUE(WriteWav(folder.File("in.wav"), in, kRate));
-  const ProgramResult run = RunProgram({CORVALSTRIP_PROGRAM, "render", folder.File("in.wav"), folder.File("render.wav"),
-                                        "--block", std::to_string(kBlock), "--no-compensate", "--quiet", "--preset",
-                                        preset.name});
+  const ProgramResult run = RunProgram(
+    RenderCommand(CORVALSTRIP_PROGRAM, folder.File("in.wav"), folder.File("render.wav"), kBlock, {}, preset.name));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::string error;
   const Audio rendered = ReadWav(folder.File("render.wav"), error);

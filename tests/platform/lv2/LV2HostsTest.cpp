@@ -7,6 +7,7 @@
 // is skipped with a message.
 
 #include "LV2TestHost.h"
+#include "RenderCommand.h"
 #include "Subprocess.h"
 #include "WavFile.h"
 #include "XvfbServer.h"
@@ -40,12 +41,6 @@ std::vector<std::string> HostEnvironment(const TempFolder& folder)
 #endif
   return env;
 }
-
-struct Setting
-{
-  int param;
-  const char* value; // as every command line writes it
-};
 
 enum class Host
 {
@@ -198,13 +193,8 @@ TEST_P(CommandLineHost, GivesTheRenderedFileBitForBit)
   // ecasound writes its last block whole.
   ASSERT_GE(out.frames, kFrames);
 
-  std::vector<std::string> render = {CORVALSTRIP_PROGRAM, "render", in, folder.File("render.wav"), "--block",
-                                     std::to_string(kBlock), "--no-compensate", "--quiet"};
-  if (c.preset)
-    render.insert(render.end(), {"--preset", c.preset});
-  for (const Setting& s : c.settings)
-    render.insert(render.end(), {"--set", std::to_string(s.param + 1) + "=" + s.value});
-  const ProgramResult rendered = RunProgram(render);
+  const ProgramResult rendered =
+    RunProgram(RenderCommand(CORVALSTRIP_PROGRAM, in, folder.File("render.wav"), kBlock, c.settings, c.preset));
   ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
   const Audio expected = ReadWav(folder.File("render.wav"), error);
   ASSERT_TRUE(error.empty()) << error;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 // LV2's atom forge before Xlib, whose Bool macro would rename one of its members.
+#include "EditorWords.h"
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -104,21 +105,6 @@ struct HostLog
   }
 };
 
-// The editor words a message holds, read with LV2's own atom functions: a patch:Set of the
-// editor-words property whose value is a tuple of Int, Int, Float.
-struct Words
-{
-  int32_t width;
-  int32_t height;
-  float scale;
-  bool operator==(const Words&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Words& w)
-{
-  return os << w.width << " x " << w.height << " at " << w.scale;
-}
-
 // The object's type (patch:Set or patch:Get) and, for a Set of the words, the words.
 LV2_URID ReadMessage(const std::vector<uint8_t>& bytes, Words& words)
 {
@@ -131,19 +117,9 @@ LV2_URID ReadMessage(const std::vector<uint8_t>& bytes, Words& words)
   const LV2_Atom* property = nullptr;
   const LV2_Atom* value = nullptr;
   lv2_atom_object_get(object, Urid(LV2_PATCH__property), &property, Urid(LV2_PATCH__value), &value, 0);
-  if (!property || property->type != Urid(LV2_ATOM__URID) ||
-      reinterpret_cast<const LV2_Atom_URID*>(property)->body != Urid(kEditorWordsURI))
+  if (!IsWordsProperty(property))
     return 0;
-  if (value && value->type == Urid(LV2_ATOM__Tuple))
-  {
-    std::vector<const LV2_Atom*> items;
-    LV2_ATOM_TUPLE_FOREACH (reinterpret_cast<const LV2_Atom_Tuple*>(value), item)
-      items.push_back(item);
-    if (items.size() == 3)
-      words = {reinterpret_cast<const LV2_Atom_Int*>(items[0])->body,
-               reinterpret_cast<const LV2_Atom_Int*>(items[1])->body,
-               reinterpret_cast<const LV2_Atom_Float*>(items[2])->body};
-  }
+  ReadWords(value, words);
   return object->body.otype;
 }
 
@@ -154,17 +130,7 @@ std::vector<uint8_t> WordsMessage(const Words& w)
   LV2_Atom_Forge forge;
   lv2_atom_forge_init(&forge, UridMap());
   lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
-  LV2_Atom_Forge_Frame object, tuple;
-  lv2_atom_forge_object(&forge, &object, 0, Urid(LV2_PATCH__Set));
-  lv2_atom_forge_key(&forge, Urid(LV2_PATCH__property));
-  lv2_atom_forge_urid(&forge, Urid(kEditorWordsURI));
-  lv2_atom_forge_key(&forge, Urid(LV2_PATCH__value));
-  lv2_atom_forge_tuple(&forge, &tuple);
-  lv2_atom_forge_int(&forge, w.width);
-  lv2_atom_forge_int(&forge, w.height);
-  lv2_atom_forge_float(&forge, w.scale);
-  lv2_atom_forge_pop(&forge, &tuple);
-  lv2_atom_forge_pop(&forge, &object);
+  ForgeWords(forge, w);
   buffer.resize(sizeof(LV2_Atom) + reinterpret_cast<const LV2_Atom*>(buffer.data())->size);
   return buffer;
 }

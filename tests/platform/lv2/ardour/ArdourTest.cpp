@@ -110,14 +110,13 @@ public:
   {
     const std::string home = mFolder.File("home");
     fs::create_directories(home);
-    // Only the build's bundle and the vocabulary: a copy of the plug-in installed on the system
-    // must not stand in for the one under test.
+    // Only the build's bundle and the vocabulary (the build's folder of it, which leaves out a
+    // copy of the plug-in installed on the system, so that none stands in for the one under test).
     const std::string lv2 = mFolder.File("lv2");
     fs::create_directories(lv2);
     fs::create_directory_symlink(CORVALSTRIP_LV2_BUNDLE_DIR, lv2 + "/" + kBundleName);
     for (const fs::directory_entry& e : fs::directory_iterator(CORVALSTRIP_LV2_VOCABULARY_DIR))
-      if (e.path().filename() != kBundleName)
-        fs::create_directory_symlink(e.path(), lv2 + "/" + e.path().filename().string());
+      fs::create_directory_symlink(e.path(), lv2 + "/" + e.path().filename().string());
     mEnv = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
             "XDG_DATA_HOME=" + home + "/.local/share", "LV2_PATH=" + lv2};
   }
