@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <type_traits>
 
 namespace corvalstrip {
 
@@ -621,6 +620,23 @@ struct PostEmphasisStage
   V fromLow = Splat<V>(0.0), fromMid = Splat<V>(0.0), fromHigh = Splat<V>(0.0);
 };
 
+// The stages `before` the sections (if any), the sections, then the decimator and the
+// de-emphasis with the output, as one pipeline; or, when the sections may be designed again
+// within the chunk, the pipeline ending with them and passes of their own for the rest.
+template <class V, class Sections, class... Before>
+void SectionsToOutput(Corvalstrip& p, const ChunkLanes<V>& w, int n, const PostEmphasisStage<V>& post,
+                      const Sections& sections, const Before&... before)
+{
+  if constexpr (Sections::kRedesigns)
+  {
+    RunPipeline(n, before..., sections);
+    Decimate(p, w, n);
+    RunPipeline(n, post);
+  }
+  else
+    RunPipeline(n, before..., sections, DecimatorStage<V>(w), post);
+}
+
 } // namespace
 
 void Corvalstrip::SaturatePair(double& xL, double& xR, int character, bool doubled)
@@ -722,27 +738,18 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug:
     // to the base rate, 6. de-emphasis, band-pass, trim and the output.
     const PreEmphasisStage<V> pre(*this, w, in);
     const PostEmphasisStage<V> post(*this, w, in, out, s.active, -antiDenormal);
-    const DecimatorStage<V> decimator(w);
     if (n & 1)
       antiDenormal = -antiDenormal;
     if (!kStereo<V> && s.subSteps == 0 && SilentInput(in[0], n))
     {
       // On digital silence the curves are seldom evaluated (their arguments repeat): a mono
-      // insert's whole chain is one pipeline. (Both channels' state is more than the registers
-      // hold: for stereo, the passes below are cheaper.)
-      auto whole = [&]<int kCharacter>(const auto& sections) {
-        const BaseRateCurveStage<kCharacter, V> curve(w);
-        if constexpr (std::remove_cvref_t<decltype(sections)>::kRedesigns)
-        {
-          RunPipeline(n, pre, curve, sections);
-          Decimate(*this, w, n);
-          RunPipeline(n, post);
-        }
-        else
-          RunPipeline(n, pre, curve, sections, decimator, post);
-      };
+      // insert's whole chain is one pipeline. (In stereo, with twice the state to keep, the
+      // passes below are the cheaper.)
       WithSections(*this, w, n, s.highPass, 2.0 * fs, highWorked, [&](const auto& sections) {
-        s.baseCharacter == 0 ? whole.template operator()<0>(sections) : whole.template operator()<1>(sections);
+        if (s.baseCharacter == 0)
+          SectionsToOutput(*this, w, n, post, sections, pre, BaseRateCurveStage<0, V>(w));
+        else
+          SectionsToOutput(*this, w, n, post, sections, pre, BaseRateCurveStage<1, V>(w));
       });
       continue;
     }
@@ -753,18 +760,8 @@ void Corvalstrip::ProcessBlockIn(ChunkWork& area, iplug::sample** inputs, iplug:
       OversampledPreamp(w, n, s.overCharacter);
     else
       OversampledPreampAnyForm(w, n, s.subSteps, s.overCharacter);
-    // From the sections to the output, one pipeline.
     WithSections(*this, w, n, s.highPass, 2.0 * fs, highWorked,
-                 [&](const auto& sections) {
-                   if constexpr (std::remove_cvref_t<decltype(sections)>::kRedesigns)
-                   {
-                     RunPipeline(n, sections);
-                     Decimate(*this, w, n);
-                     RunPipeline(n, post);
-                   }
-                   else
-                     RunPipeline(n, sections, decimator, post);
-                 });
+                 [&](const auto& sections) { SectionsToOutput(*this, w, n, post, sections); });
   }
 
   // C. Latency report.
