@@ -350,10 +350,14 @@ INSTANTIATE_TEST_SUITE_P(
     EquivalenceCase{"silence after music, mono, both curves, oversampling toggled", 96000.0f, Entry::Mono,
                     {512, 512, 4096, 4096, 37, 4096, 4096, 1, 512, 4096, 4096}, 18, -1, -1, false, 0, -1, -1, -1,
                     2},
-    EquivalenceCase{"every short block length, music then silence, automated, oversampling toggled", 48000.0f,
-                    Entry::Direct, ShortAndChunkLengths(), 19, -1, -1, true, 0, -1, -1, -1, 24},
+    // Settled, the high sections keep their design and each chunk runs as one pipeline; moved,
+    // they are designed again within the chunks, which run in separate passes from them on.
+    EquivalenceCase{"every short block length, music then silence, settled, oversampling toggled", 48000.0f,
+                    Entry::Direct, ShortAndChunkLengths(), 19, -1, -1, false, 0, -1, -1, -1, 24},
+    EquivalenceCase{"every short block length, music then silence, mono, settled, oversampling toggled",
+                    44100.0f, Entry::Mono, ShortAndChunkLengths(), 20, -1, -1, false, 0, -1, -1, -1, 24},
     EquivalenceCase{"every short block length, music then silence, mono, automated, oversampling toggled",
-                    44100.0f, Entry::Mono, ShortAndChunkLengths(), 20, -1, -1, true, 0, -1, -1, -1, 24}),
+                    96000.0f, Entry::Mono, ShortAndChunkLengths(), 21, -1, -1, true, 0, -1, -1, -1, 24}),
   corvalstrip::test::PrintedName{});
 
 } // namespace
