@@ -262,8 +262,9 @@ int ChannelSequence(SmootherSteps& steps, V* out, int n)
 // input), so that the recursions of different stages overlap instead of each stage's loop
 // waiting on its own. Every stage still sees its samples in order and does the same operations
 // on them; the passes at the pipeline's ends (kEdge) run only the steps whose samples lie in the
-// chunk. The preamp's curves stay a pass of their own: the library calls in a pipeline's loop
-// would leave no filter state in a register across them, which costs more than the overlap gains.
+// chunk. On music the preamp's curves stay a pass of their own: their library calls in a
+// pipeline's loop would leave no filter state in a register across them, which costs more than
+// the overlap gains.
 template <class... Stages>
 [[gnu::noinline]] void RunPipeline(int n, const Stages&... given)
 {
