@@ -660,9 +660,9 @@ int main(int argc, char** argv)
     return 0;
   }
 
-  // The build's bundle and the system's folders, not the user's own: an installed copy of the
-  // strip would otherwise stand in for the build's.
-  const std::string lv2Path = std::string(CORVALSTRIP_LV2_BUNDLE_DIR) + "/..:/usr/lib/lv2:/usr/local/lib/lv2";
+  // The build's bundle and the system's bundles (fil4 among them), but neither the user's own
+  // nor a copy of the strip installed on the system, which would otherwise stand in for the build's.
+  const std::string lv2Path = std::string(CORVALSTRIP_LV2_BUNDLE_DIR) + "/..:" + CORVALSTRIP_SYSTEM_LV2;
   setenv("LV2_PATH", std::getenv("SESSION_BENCH_LV2_PATH") ? std::getenv("SESSION_BENCH_LV2_PATH") : lv2Path.c_str(),
          1);
   LilvWorld* world = lilv_world_new();
