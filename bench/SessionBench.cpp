@@ -141,7 +141,7 @@ std::vector<float> Signal(Input kind, std::mt19937& rng, int n)
 
 // How an instance is made: its channels, oversampling, block, input, and the blocks of input it
 // plays in turn.
-struct InstanceSpec
+struct InstanceSetup
 {
   int channels;
   bool oversampling;
@@ -173,9 +173,9 @@ struct Urids
 class Lv2Instance
 {
 public:
-  Lv2Instance(LilvWorld* world, const LilvPlugin* plugin, bool strip, Urids& urids, const InstanceSpec& spec,
+  Lv2Instance(LilvWorld* world, const LilvPlugin* plugin, bool strip, Urids& urids, const InstanceSetup& setup,
               std::mt19937& rng)
-    : mBlock(spec.block), mMaxBlock(spec.block), mInputBlocks(spec.inputBlocks)
+    : mBlock(setup.block), mMaxBlock(setup.block), mInputBlocks(setup.inputBlocks)
   {
     const uint32_t nPorts = lilv_plugin_get_num_ports(plugin);
     mControls.assign(nPorts, 0.0f);
@@ -214,8 +214,8 @@ public:
         if (isInput)
           mInPorts[audioIn % 2] = p;
         std::vector<float>& buffer = isInput ? mIn[audioIn++ % 2] : mOut[audioOut++ % 2];
-        buffer = isInput ? Signal(spec.input, rng, spec.block * spec.inputBlocks)
-                         : std::vector<float>(static_cast<size_t>(spec.block));
+        buffer = isInput ? Signal(setup.input, rng, setup.block * setup.inputBlocks)
+                         : std::vector<float>(static_cast<size_t>(setup.block));
         lilv_instance_connect_port(mInstance, p, buffer.data());
       }
       else if (lilv_port_is_a(plugin, port, control))
@@ -226,7 +226,7 @@ public:
           if (symbol == s.symbol)
             mControls[p] = static_cast<float>(s.value);
         if (strip && symbol == "oversampling")
-          mControls[p] = spec.oversampling ? 1.0f : 0.0f;
+          mControls[p] = setup.oversampling ? 1.0f : 0.0f;
         lilv_instance_connect_port(mInstance, p, &mControls[p]);
       }
       else if (lilv_port_is_a(plugin, port, atom))
@@ -292,18 +292,18 @@ private:
 class DirectInstance
 {
 public:
-  DirectInstance(const InstanceSpec& spec, std::mt19937& rng)
-    : mPlug(corvalstrip::MakePlug(iplug::InstanceInfo{})), mChannels(spec.channels), mBlock(spec.block),
-      mInputBlocks(spec.inputBlocks)
+  DirectInstance(const InstanceSetup& setup, std::mt19937& rng)
+    : mPlug(corvalstrip::MakePlug(iplug::InstanceInfo{})), mChannels(setup.channels), mBlock(setup.block),
+      mInputBlocks(setup.inputBlocks)
   {
     for (const Setting& s : kStripSettings)
       Set(s.index, s.value);
-    Set(corvalstrip::kOversampling, spec.oversampling ? 1 : 0);
+    Set(corvalstrip::kOversampling, setup.oversampling ? 1 : 0);
     mPlug->SetChannelCount(mChannels);
     mPlug->InitialiseProcessingUpTo(static_cast<float>(kRate), mBlock);
     for (int c = 0; c < mChannels; ++c)
     {
-      mIn[c] = Signal(spec.input, rng, mBlock * mInputBlocks);
+      mIn[c] = Signal(setup.input, rng, mBlock * mInputBlocks);
       mOut[c].assign(static_cast<size_t>(mBlock), 0.0f);
     }
   }
@@ -712,13 +712,13 @@ int main(int argc, char** argv)
                 if (path == Path::Fil4 && (over || !fil4))
                   continue;
                 std::mt19937 rng(static_cast<unsigned>(n * 1000 + block));
-                const InstanceSpec spec{channels, over != 0, block, input, o.inputBlocks};
+                const InstanceSetup setup{channels, over != 0, block, input, o.inputBlocks};
                 double ns = 0;
                 if (path == Path::Direct)
                 {
                   std::vector<std::unique_ptr<DirectInstance>> instances;
                   for (int i = 0; i < n; ++i)
-                    instances.push_back(std::make_unique<DirectInstance>(spec, rng));
+                    instances.push_back(std::make_unique<DirectInstance>(setup, rng));
                   ns = Measure(instances, block, o.samples);
                 }
                 else
@@ -727,7 +727,7 @@ int main(int argc, char** argv)
                   std::vector<std::unique_ptr<Lv2Instance>> instances;
                   for (int i = 0; i < n; ++i)
                     instances.push_back(std::make_unique<Lv2Instance>(
-                      world, strip ? strips[channels - 1] : fil4, strip, urids, spec, rng));
+                      world, strip ? strips[channels - 1] : fil4, strip, urids, setup, rng));
                   ns = Measure(instances, block, o.samples);
                 }
                 results[{path, over, channels, input, n, block}].push_back(ns);
